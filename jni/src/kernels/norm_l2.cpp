@@ -1,0 +1,60 @@
+#include "kernels/norm_l2.h"
+
+#include <cmath>
+
+namespace {
+
+// Squares of the values past the last full block of 32, summed in double precision.
+double tailSumOfSquares(const float* x, int nb, int n) {
+  double t = 0.0;
+  for (int k = nb; k < n; ++k) {
+    float sq = x[k] * x[k];
+    t += static_cast<double>(sq);
+  }
+  return t;
+}
+
+}  // namespace
+
+int normL2_neon_32f_portable(const float* src, const unsigned char* /*mask*/, double* result,
+                             int len, int cn) {
+  const int n = len * cn;
+  const int nb = n > 0 ? (n & ~31) : 0;
+  float q0[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float q1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int b = 0; b < nb; b += 32) {
+    for (int g = 0; g < 8; ++g) {
+      float* q = (g % 2 == 0) ? q0 : q1;
+      for (int l = 0; l < 4; ++l) {
+        float x = src[b + 4 * g + l];
+        float sq = x * x;
+        q[l] = q[l] + sq;
+      }
+    }
+  }
+  float r[4];
+  for (int l = 0; l < 4; ++l) r[l] = q0[l] + q1[l];
+  float s02 = r[0] + r[2];
+  float s13 = r[1] + r[3];
+  float s = s02 + s13;
+  double t = n > nb ? tailSumOfSquares(src, nb, n) : 0.0;
+  *result = (t + *result) + static_cast<double>(s);
+  return 0;
+}
+
+int normL2_neon_32f(const float* src, const unsigned char* mask, double* result, int len, int cn) {
+#if PELLUCOR_HAVE_VECTOR
+  return normL2_neon_32f_vector(src, mask, result, len, cn);
+#else
+  return normL2_neon_32f_portable(src, mask, result, len, cn);
+#endif
+}
+
+double normL2Float(const cv::Mat& src, const cv::Mat& mask) {
+  if (src.depth() != CV_32F || !src.isContinuous() || !mask.empty()) {
+    return cv::norm(src, cv::NORM_L2, mask);
+  }
+  double r = 0.0;
+  normL2_neon_32f(src.ptr<float>(), nullptr, &r, static_cast<int>(src.total()) * src.channels(), 1);
+  return std::sqrt(r);
+}

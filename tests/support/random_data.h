@@ -1,0 +1,23 @@
+// Deterministic random test data.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace testsupport {
+
+// Floats uniform in [lo, hi), drawn so that no value and no small product is subnormal.
+inline std::vector<float> randomFloats(size_t n, uint32_t seed, float lo = -1.0f, float hi = 1.0f) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> dist(lo, hi);
+  std::vector<float> v(n);
+  for (float& x : v) {
+    float y = dist(gen);
+    if (y > -1e-3f && y < 1e-3f) y = (y < 0 ? -1e-3f : 1e-3f);
+    x = y;
+  }
+  return v;
+}
+
+}  // namespace testsupport
