@@ -1,0 +1,107 @@
+// Vector tile kernels of the float matrix product. Each lane does what the portable kernel
+// does for its element: the product rounded, then added (vmla is never fused), k ascending.
+// A short row of B fills the unused lanes with zeros; those lanes are never stored.
+#pragma once
+
+#if PELLUCOR_HAVE_VECTOR
+#include "kernels/mat_mul_tile_acc.h"
+#include "pellucor_neon.h"
+
+struct MatMulTileVector {
+  using Acc = MatMulAccVector;
+
+  static inline void zero(Acc& acc) {
+    for (float32x4_t& r : acc.r) r = vdupq_n_f32(0.0f);
+  }
+
+  // Row of B with N lanes, the others zero.
+  template <int N>
+  static inline float32x4_t loadRow(const float* b) {
+    if constexpr (N == 4) {
+      return vld1q_f32(b);
+    } else if constexpr (N == 3) {
+      return vcombine_f32(vld1_f32(b), vld1_lane_f32(b + 2, vdup_n_f32(0.0f), 0));
+    } else if constexpr (N == 2) {
+      return vcombine_f32(vld1_f32(b), vdup_n_f32(0.0f));
+    } else {
+      return vcombine_f32(vld1_lane_f32(b, vdup_n_f32(0.0f), 0), vdup_n_f32(0.0f));
+    }
+  }
+
+  template <int N>
+  static inline void storeRow(float* c, float32x4_t r) {
+    if constexpr (N == 4) {
+      vst1q_f32(c, r);
+    } else if constexpr (N == 3) {
+      vst1_f32(c, vget_low_f32(r));
+      vst1q_lane_f32(c + 2, r, 2);
+    } else if constexpr (N == 2) {
+      vst1_f32(c, vget_low_f32(r));
+    } else {
+      vst1q_lane_f32(c, r, 0);
+    }
+  }
+
+  template <int M, int N, int K>
+  static inline void mul(Acc& acc, const float* A, const float* B, int lda_bytes, int ldb_bytes) {
+    if constexpr (M == 4 && N == 1 && K == 4) {
+      mulColumn4x1x4(acc, A, B, lda_bytes, ldb_bytes);
+    } else {
+      for (int k = 0; k < K; ++k) {
+        const float32x4_t b = loadRow<N>(matMulRow(B, k, ldb_bytes));
+        for (int i = 0; i < M; ++i)
+          acc.r[i] = vmlaq_n_f32(acc.r[i], b, matMulRow(A, i, lda_bytes)[k]);
+      }
+    }
+  }
+
+  // One output column: the accumulator is transposed so that lane i holds row i, each step
+  // adds a column of A times one element of B, and the result is transposed back.
+  static inline void mulColumn4x1x4(Acc& acc, const float* A, const float* B, int lda_bytes,
+                                    int ldb_bytes) {
+    float32x4_t col = vdupq_n_f32(0.0f);
+    col = vsetq_lane_f32(vgetq_lane_f32(acc.r[0], 0), col, 0);
+    col = vsetq_lane_f32(vgetq_lane_f32(acc.r[1], 0), col, 1);
+    col = vsetq_lane_f32(vgetq_lane_f32(acc.r[2], 0), col, 2);
+    col = vsetq_lane_f32(vgetq_lane_f32(acc.r[3], 0), col, 3);
+    // Columns of the 4 x 4 block of A: a<k> holds A[0..3][k].
+    const float32x4x2_t t01 =
+        vtrnq_f32(vld1q_f32(matMulRow(A, 0, lda_bytes)), vld1q_f32(matMulRow(A, 1, lda_bytes)));
+    const float32x4x2_t t23 =
+        vtrnq_f32(vld1q_f32(matMulRow(A, 2, lda_bytes)), vld1q_f32(matMulRow(A, 3, lda_bytes)));
+    const float32x4_t a0 = vcombine_f32(vget_low_f32(t01.val[0]), vget_low_f32(t23.val[0]));
+    const float32x4_t a1 = vcombine_f32(vget_low_f32(t01.val[1]), vget_low_f32(t23.val[1]));
+    const float32x4_t a2 = vcombine_f32(vget_high_f32(t01.val[0]), vget_high_f32(t23.val[0]));
+    const float32x4_t a3 = vcombine_f32(vget_high_f32(t01.val[1]), vget_high_f32(t23.val[1]));
+    col = vmlaq_n_f32(col, a0, matMulRow(B, 0, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a1, matMulRow(B, 1, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a2, matMulRow(B, 2, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a3, matMulRow(B, 3, ldb_bytes)[0]);
+    acc.r[0] = vsetq_lane_f32(vgetq_lane_f32(col, 0), acc.r[0], 0);
+    acc.r[1] = vsetq_lane_f32(vgetq_lane_f32(col, 1), acc.r[1], 0);
+    acc.r[2] = vsetq_lane_f32(vgetq_lane_f32(col, 2), acc.r[2], 0);
+    acc.r[3] = vsetq_lane_f32(vgetq_lane_f32(col, 3), acc.r[3], 0);
+  }
+
+  template <int M, int N>
+  static inline void store(const Acc& acc, float* C, int ldc_bytes) {
+    for (int i = 0; i < M; ++i) storeRow<N>(matMulRow(C, i, ldc_bytes), acc.r[i]);
+  }
+
+  // The full 4 x 4 by 4 x 4 product: the first product, then three multiply-adds.
+  static inline void product4(float* C, const float* A, const float* B, int ldc, int lda, int ldb) {
+    const float32x4_t b0 = vld1q_f32(B);
+    const float32x4_t b1 = vld1q_f32(B + ldb);
+    const float32x4_t b2 = vld1q_f32(B + 2 * static_cast<std::ptrdiff_t>(ldb));
+    const float32x4_t b3 = vld1q_f32(B + 3 * static_cast<std::ptrdiff_t>(ldb));
+    for (int i = 0; i < 4; ++i) {
+      const float* a = A + static_cast<std::ptrdiff_t>(i) * lda;
+      float32x4_t c = vmulq_n_f32(b0, a[0]);
+      c = vmlaq_n_f32(c, b1, a[1]);
+      c = vmlaq_n_f32(c, b2, a[2]);
+      c = vmlaq_n_f32(c, b3, a[3]);
+      vst1q_f32(C + static_cast<std::ptrdiff_t>(i) * ldc, c);
+    }
+  }
+};
+#endif
