@@ -11,7 +11,8 @@ struct MatMulTileVector {
   using Acc = MatMulAccVector;
 
   static inline void zero(Acc& acc) {
-    for (float32x4_t& r : acc.r) r = vdupq_n_f32(0.0f);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) acc.r[i] = vdupq_n_f32(0.0f);
   }
 
   // Row of B with N lanes, the others zero.
@@ -47,8 +48,10 @@ struct MatMulTileVector {
     if constexpr (M == 4 && N == 1 && K == 4) {
       mulColumn4x1x4(acc, A, B, lda_bytes, ldb_bytes);
     } else {
+#pragma GCC unroll 4
       for (int k = 0; k < K; ++k) {
         const float32x4_t b = loadRow<N>(matMulRow(B, k, ldb_bytes));
+#pragma GCC unroll 4
         for (int i = 0; i < M; ++i)
           acc.r[i] = vmlaq_n_f32(acc.r[i], b, matMulRow(A, i, lda_bytes)[k]);
       }
@@ -85,7 +88,74 @@ struct MatMulTileVector {
 
   template <int M, int N>
   static inline void store(const Acc& acc, float* C, int ldc_bytes) {
+#pragma GCC unroll 4
     for (int i = 0; i < M; ++i) storeRow<N>(matMulRow(C, i, ldc_bytes), acc.r[i]);
+  }
+
+  // acc + b . a[L]: one rounded product and one rounded sum per lane.
+  template <int L>
+  static inline float32x4_t mlaLane(float32x4_t acc, float32x4_t b, float32x4_t a) {
+#if defined(__ARM_NEON) || defined(__ARM_NEON__)
+    return vmlaq_lane_f32(acc, b, L < 2 ? vget_low_f32(a) : vget_high_f32(a), L & 1);
+#else
+    return vmlaq_f32(acc, b, vdupq_n_f32(vgetq_lane_f32(a, L)));
+#endif
+  }
+
+  template <int L>
+  static inline void step4x8(float32x4_t (&c)[4][2], const float32x4_t (&a)[4], const float* b) {
+    const float32x4_t b0 = vld1q_f32(b);
+    const float32x4_t b1 = vld1q_f32(b + 4);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      c[i][0] = mlaLane<L>(c[i][0], b0, a[i]);
+      c[i][1] = mlaLane<L>(c[i][1], b1, a[i]);
+    }
+  }
+
+  // Two neighbouring full 4 x 4 tiles at once, so each value of A is loaded once for both.
+  // Every element still gets its own sum from +0, k ascending.
+  static inline void tile4x8(float* C, const float* A, const float* B, int K, int ldc, int lda,
+                             int ldb) {
+    float32x4_t c[4][2];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) c[i][0] = c[i][1] = vdupq_n_f32(0.0f);
+    const float* ar[4] = {A, A + lda, A + 2 * static_cast<std::ptrdiff_t>(lda),
+                          A + 3 * static_cast<std::ptrdiff_t>(lda)};
+    const int K4 = K - K % 4;
+    const float* b = B;
+    for (int k0 = 0; k0 < K4; k0 += 4) {
+      const float32x4_t a[4] = {vld1q_f32(ar[0] + k0), vld1q_f32(ar[1] + k0), vld1q_f32(ar[2] + k0),
+                                vld1q_f32(ar[3] + k0)};
+      step4x8<0>(c, a, b);
+      step4x8<1>(c, a, b + ldb);
+      step4x8<2>(c, a, b + 2 * static_cast<std::ptrdiff_t>(ldb));
+      step4x8<3>(c, a, b + 3 * static_cast<std::ptrdiff_t>(ldb));
+      b += 4 * static_cast<std::ptrdiff_t>(ldb);
+    }
+    for (int k = K4; k < K; ++k, b += ldb) {
+      const float32x4_t b0 = vld1q_f32(b);
+      const float32x4_t b1 = vld1q_f32(b + 4);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        c[i][0] = vmlaq_n_f32(c[i][0], b0, ar[i][k]);
+        c[i][1] = vmlaq_n_f32(c[i][1], b1, ar[i][k]);
+      }
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      float* ci = C + static_cast<std::ptrdiff_t>(i) * ldc;
+      vst1q_f32(ci, c[i][0]);
+      vst1q_f32(ci + 4, c[i][1]);
+    }
+  }
+
+  // Full 4 x 4 tiles of a block of four rows, from column 0; returns the first column left.
+  static inline int fullTiles(float* C, const float* A, const float* B, int K, int N, int ldc,
+                              int lda, int ldb) {
+    int j0 = 0;
+    for (; j0 + 8 <= N; j0 += 8) tile4x8(C + j0, A, B + j0, K, ldc, lda, ldb);
+    return j0;
   }
 
   // The full 4 x 4 by 4 x 4 product: the first product, then three multiply-adds.

@@ -31,6 +31,11 @@ struct MatMulTilePortable {
     }
   }
 
+  // Full 4 x 4 tiles of a block of four rows are left to the tile loop.
+  static inline int fullTiles(float*, const float*, const float*, int, int, int, int, int) {
+    return 0;
+  }
+
   // The full 4 x 4 by 4 x 4 product: the first product, then three multiply-adds (so four
   // negative-zero products give negative zero). Strides in floats.
   static void product4(float* C, const float* A, const float* B, int ldc, int lda, int ldb) {

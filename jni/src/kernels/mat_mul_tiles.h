@@ -49,8 +49,10 @@ void matMulTiles(float* C, const float* A, const float* B, int M, int K, int N, 
     const float* a = A + static_cast<std::ptrdiff_t>(i0) * lda;
     float* c = C + static_cast<std::ptrdiff_t>(i0) * ldc;
     int j0 = 0;
-    if (r == 4)
+    if (r == 4) {
+      j0 = Tile::fullTiles(c, a, B, K, N, ldc, lda, ldb);
       for (; j0 + 4 <= N; j0 += 4) matMulTile<Tile, 4, 4>(c + j0, a, B + j0, K, ldc, lda, ldb);
+    }
     for (; j0 < N; j0 += 4) {
       const int w = N - j0 < 4 ? N - j0 : 4;
       edge[4 * (r - 1) + (w - 1)](c + j0, a, B + j0, K, ldc, lda, ldb);
