@@ -9,6 +9,7 @@
 
 #include "class_tables.h"
 #include "facedetect/face_model_buffer.h"
+#include "support/fixture_store.h"
 
 namespace {
 
@@ -29,14 +30,8 @@ void expectMatrix(const cv::Mat& m, int rows, int cols, const std::vector<float>
 // The store is process-wide: every test starts and ends with it empty.
 class ModelStore : public ::testing::Test {
  protected:
-  static void resetStore() {
-    sysExit();
-    ZQM_w_pre.release();
-    ZQM_b_pre.release();
-    m_fThresholds_preclasses.clear();
-  }
-  void SetUp() override { resetStore(); }
-  void TearDown() override { resetStore(); }
+  void SetUp() override { testsupport::clearModelStore(); }
+  void TearDown() override { testsupport::clearModelStore(); }
 };
 
 TEST_F(ModelStore, CodebookTwoByThreeIsCopiedRowZeroFirst) {

@@ -14,6 +14,7 @@
 #include "model_store.h"
 #include "facedetect/face_model_buffer.h"
 #include "support/fixture_dir.h"
+#include "support/fixture_store.h"
 
 namespace {
 
@@ -90,30 +91,28 @@ TEST_P(GeneratedModel, EveryFileParsesWithTheRequestedShapes) {
 }
 
 TEST_P(GeneratedModel, LoadsIntoTheStore) {
-  const ModelFiles files = fixture::makeModelFiles(options());
   const ModelOptions o = options();
-  const MatrixFileContents codebook = readMatrix(files.at("Codebook.db"));
-  const MatrixFileContents reduction = readMatrix(files.at("DimensionReduction.db"));
-  const ClassifierFileContents pre = readClassifier(files.at("ClassifierModel_pre.db"));
-  const ClassifierFileContents main = readClassifier(files.at("ClassifierModel.db"));
-  EXPECT_EQ(loadCodebook(codebook.rows, codebook.cols, codebook.data.get()), 1);
-  EXPECT_EQ(loadReducerMatrix(reduction.rows, reduction.cols, reduction.data.get()), 1);
-  EXPECT_EQ(loadPreClassifierFile(pre.rows, pre.cols, pre.weights.get(), pre.n, pre.bias.get()), 1);
-  EXPECT_EQ(loadClassifierFile(main.rows, main.cols, main.weights.get(), main.n, main.bias.get()), 1);
-  EXPECT_EQ(ZQM_codebook.size(), cv::Size(o.D, o.K));
-  EXPECT_EQ(ZQM_lowProj.size(), cv::Size(o.D, 128));
-  EXPECT_EQ(ZQM_w_pre.size(), cv::Size(o.P, o.K * o.D));
-  EXPECT_EQ(ZQM_b_pre.size(), cv::Size(o.P, 1));
-  EXPECT_EQ(ZQM_w.size(), cv::Size(39, 5 * o.K * o.D));
-  EXPECT_EQ(ZQM_b.size(), cv::Size(39, 1));
-  // A code of unit length scores below 1 in magnitude plus the bias: weights are scaled by
-  // 1 / sqrt(rows).
-  const double columnNorm = cv::norm(ZQM_w.col(0));
-  EXPECT_LT(columnNorm, 1.0);
-  EXPECT_GT(columnNorm, 0.1);
-  sysExit();
-  ZQM_w_pre.release();
-  ZQM_b_pre.release();
+  {
+    testsupport::ScopedFixtureStore store(o);
+    ASSERT_TRUE(store.ok());
+    EXPECT_EQ(ZQM_codebook.size(), cv::Size(o.D, o.K));
+    EXPECT_EQ(ZQM_lowProj.size(), cv::Size(o.D, 128));
+    EXPECT_EQ(ZQM_w_pre.size(), cv::Size(o.P, o.K * o.D));
+    EXPECT_EQ(ZQM_b_pre.size(), cv::Size(o.P, 1));
+    EXPECT_EQ(ZQM_w.size(), cv::Size(39, 5 * o.K * o.D));
+    EXPECT_EQ(ZQM_b.size(), cv::Size(39, 1));
+    EXPECT_EQ(m_fThresholds_preclasses, std::vector<float>(3, 1000.0f));
+    EXPECT_NE(ZQM_MulitFaceModel_Buffer, nullptr);
+    // A code of unit length scores well below 1 before the bias: weights are scaled by
+    // 1 / sqrt(rows).
+    const double columnNorm = cv::norm(ZQM_w.col(0));
+    EXPECT_LT(columnNorm, 1.0);
+    EXPECT_GT(columnNorm, 0.1);
+  }
+  EXPECT_TRUE(ZQM_codebook.empty());
+  EXPECT_TRUE(ZQM_w_pre.empty());
+  EXPECT_TRUE(m_fThresholds_preclasses.empty());
+  EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedModel,
@@ -234,6 +233,19 @@ TEST(FixtureModel, CorruptVariantsAreWrittenAsGiven) {
   MemoryByteSource source(truncated.data(), static_cast<long>(truncated.size()));
   MatrixFileContents m;
   EXPECT_EQ(readMatrixFile(source, m), MODEL_FILE_INVALID);
+}
+
+TEST(FixtureModel, StoreHelperReportsAMissingOrCorruptFile) {
+  ModelFiles files = fixture::makeModelFiles();
+  files.erase("Codebook.db");
+  {
+    testsupport::ScopedFixtureStore store(files);
+    EXPECT_FALSE(store.ok());
+  }
+  files = fixture::makeModelFiles();
+  files["ClassifierModel.db"].resize(100);
+  testsupport::ScopedFixtureStore store(files);
+  EXPECT_FALSE(store.ok());
 }
 
 TEST(FixtureModel, UnwritableDirectoryIsReported) {
