@@ -1,0 +1,28 @@
+#include "kdforest_wrappers.h"
+
+#if PELLUCOR_HAVE_VECTOR
+#include "kdforest_wrappers_sign.h"
+#include "pellucor_neon.h"
+
+namespace {
+
+// b where the mask is set, +0.0 elsewhere.
+inline float32x4_t select(uint32x4_t mask, float32x4_t b) {
+  return vreinterpretq_f32_u32(vandq_u32(mask, vreinterpretq_u32_f32(b)));
+}
+
+}  // namespace
+
+void matSignAndMulRow_vector(const float* a, const float* b, float* out, int cols) {
+  const int blocked = matsign::blockedColumns(cols);
+  const float32x4_t zero = vdupq_n_f32(0.0f);
+  for (int c = 0; c < blocked; c += 4) {
+    const float32x4_t va = vld1q_f32(a + c);
+    const float32x4_t vb = vld1q_f32(b + c);
+    const float32x4_t above = select(vcgtq_f32(va, zero), vb);
+    const float32x4_t below = select(vcltq_f32(va, zero), vb);
+    vst1q_f32(out + c, vsubq_f32(above, below));
+  }
+  matsign::signTimesTail(a, b, out, blocked, cols);
+}
+#endif

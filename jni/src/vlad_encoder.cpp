@@ -1,0 +1,115 @@
+#include "vlad_encoder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "kdforest_wrappers.h"
+#include "vector_comparison.h"
+
+VLADEncoder::VLADEncoder() : m_nMaxComparisons(-1) {}
+
+cv::Mat VLADEncoder::encode(const cv::Mat& descriptors, _VlKDForest* forest) const {
+  const cv::Mat& codebook = m_mCodebook;
+  if (codebook.dims != 2 || codebook.type() != CV_32FC1 || !codebook.isContinuous()) {
+    return cv::Mat();
+  }
+  const int numWords = codebook.rows;
+  const int dimension = codebook.cols;
+  cv::Mat index;
+  int numPoints = 0;
+  if (m_nMaxComparisons != -1) {
+    cv::Mat distance;  // not used
+    if (queryKDTree(forest, descriptors, m_nMaxComparisons, index, distance) == -1) return cv::Mat();
+    numPoints = index.rows;
+    // The descriptors are read as rows of the codebook's width.
+    if (numPoints > 0 && descriptors.cols != dimension) return cv::Mat();
+  }
+
+  if (numWords > 0 && static_cast<size_t>(numPoints) > SIZE_MAX / static_cast<size_t>(numWords)) {
+    return cv::Mat();
+  }
+  std::vector<char> assignments(static_cast<size_t>(numPoints) * numWords, 0);
+  for (int i = 0; i < numPoints; ++i) {
+    const int32_t word = index.at<int32_t>(i, 0);
+    // A forest over another codebook could name a row this one does not have.
+    if (word < 0 || word >= numWords) return cv::Mat();
+    assignments[static_cast<size_t>(i) * numWords + word] = 1;
+  }
+  cv::Mat code(1, numWords * dimension, CV_32F);
+  vl_vlad_encode(code.ptr<float>(), codebook.ptr<float>(), static_cast<unsigned>(dimension),
+                 static_cast<unsigned>(numWords),
+                 numPoints > 0 ? descriptors.ptr<float>() : nullptr,
+                 static_cast<unsigned>(numPoints), assignments.data(), 0);
+  return code;
+}
+
+void vl_vlad_accumulate_portable(float* c, const float* x, float w, unsigned n) {
+  for (unsigned j = 0; j < n; ++j) c[j] = c[j] + x[j] * w;
+}
+
+void vl_vlad_subtract_mass_portable(float* c, const float* m, float mass, unsigned n) {
+  for (unsigned j = 0; j < n; ++j) c[j] = c[j] - mass * m[j];
+}
+
+void vl_vlad_subtract_from_mean_portable(float* c, const float* m, float inverse, unsigned n) {
+  for (unsigned j = 0; j < n; ++j) c[j] = c[j] * inverse - m[j];
+}
+
+void vl_vlad_accumulate(float* c, const float* x, float w, unsigned n) {
+#if PELLUCOR_HAVE_VECTOR
+  vl_vlad_accumulate_vector(c, x, w, n);
+#else
+  vl_vlad_accumulate_portable(c, x, w, n);
+#endif
+}
+
+void vl_vlad_subtract_mass(float* c, const float* m, float mass, unsigned n) {
+#if PELLUCOR_HAVE_VECTOR
+  vl_vlad_subtract_mass_vector(c, m, mass, n);
+#else
+  vl_vlad_subtract_mass_portable(c, m, mass, n);
+#endif
+}
+
+void vl_vlad_subtract_from_mean(float* c, const float* m, float inverse, unsigned n) {
+#if PELLUCOR_HAVE_VECTOR
+  vl_vlad_subtract_from_mean_vector(c, m, inverse, n);
+#else
+  vl_vlad_subtract_from_mean_portable(c, m, inverse, n);
+#endif
+}
+
+void vl_vlad_encode(float* code, const float* means, unsigned dimension, unsigned numWords,
+                    const float* data, unsigned numPoints, const char* assignments, int flags) {
+  const size_t d = dimension;
+  for (size_t e = 0; e < d * numWords; ++e) code[e] = 0.0f;
+  for (unsigned k = 0; k < numWords; ++k) {
+    float* c = code + k * d;
+    const float* m = means + k * d;
+    float mass = 0.0f;
+    for (unsigned i = 0; i < numPoints; ++i) {
+      const float w = static_cast<unsigned char>(assignments[static_cast<size_t>(i) * numWords + k]);
+      if (w == 0.0f) continue;
+      mass = mass + w;
+      vl_vlad_accumulate(c, data + i * d, w, dimension);
+    }
+    if (mass > 0.0f) {
+      if (flags & VL_VLAD_RESIDUAL_FROM_MEAN) {
+        vl_vlad_subtract_from_mean(c, m, 1.0f / mass, dimension);
+      } else {
+        vl_vlad_subtract_mass(c, m, mass, dimension);
+      }
+    }
+    if (flags & VL_VLAD_SIGNED_SQUARE_ROOT) {
+      for (size_t j = 0; j < d; ++j) c[j] = c[j] >= 0.0f ? std::sqrt(c[j]) : -std::sqrt(-c[j]);
+    }
+    if (flags & VL_VLAD_NORMALIZE_WORDS) {
+      // The squares go through the two-lane sum, starting at this word's first element.
+      float norm = std::sqrt(_vl_kernel_l2_f(dimension, c, c));
+      if (norm < 1e-12f) norm = 1e-12f;
+      const float inverse = 1.0f / norm;
+      for (size_t j = 0; j < d; ++j) c[j] = c[j] * inverse;
+    }
+  }
+}

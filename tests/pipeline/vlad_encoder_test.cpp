@@ -1,0 +1,213 @@
+#include "vlad_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kdforest_wrappers.h"
+#include "support/random_data.h"
+
+namespace {
+
+uint32_t bitsOf(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Four words of three values, far apart, so the nearest word of each test point is plain.
+cv::Mat smallCodebook() {
+  return (cv::Mat_<float>(4, 3) << 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10);
+}
+
+class VLADEncoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    encoder.m_mCodebook = smallCodebook();
+    encoder.m_nMaxComparisons = 25;
+    ASSERT_EQ(buildKDTree(encoder.m_mCodebook, 1, &forest), 0);
+  }
+  void TearDown() override { freeKDTree(forest); }
+
+  cv::Mat word(const cv::Mat& code, int k) const { return code.colRange(3 * k, 3 * k + 3); }
+  void expectZeroExcept(const cv::Mat& code, int k) const {
+    for (int w = 0; w < 4; ++w) {
+      if (w == k) continue;
+      EXPECT_EQ(cv::countNonZero(word(code, w)), 0) << "word " << w;
+    }
+  }
+
+  VLADEncoder encoder;
+  _VlKDForest* forest = nullptr;
+};
+
+TEST(VLADEncoder, NewEncoderHasNoCodebookAndNoBudget) {
+  VLADEncoder e;
+  EXPECT_TRUE(e.m_mCodebook.empty());
+  EXPECT_EQ(e.m_nMaxComparisons, -1);
+}
+
+TEST_F(VLADEncoderTest, NoBudgetGivesZerosWithoutTouchingTheForest) {
+  encoder.m_nMaxComparisons = -1;
+  cv::Mat descriptors = (cv::Mat_<float>(2, 3) << 1, 2, 3, 9, 9, 9);
+  cv::Mat code = encoder.encode(descriptors, nullptr);
+  ASSERT_EQ(code.size(), cv::Size(12, 1));
+  EXPECT_EQ(code.type(), CV_32FC1);
+  EXPECT_EQ(cv::countNonZero(code), 0);
+}
+
+TEST_F(VLADEncoderTest, OneDescriptorGivesItsResidual) {
+  cv::Mat x = (cv::Mat_<float>(1, 3) << 9, 1.5f, -1);
+  cv::Mat code = encoder.encode(x, forest);
+  ASSERT_EQ(code.size(), cv::Size(12, 1));
+  EXPECT_EQ(cv::norm(word(code, 1), x - encoder.m_mCodebook.row(1), cv::NORM_INF), 0.0);
+  expectZeroExcept(code, 1);
+}
+
+TEST_F(VLADEncoderTest, TwoDescriptorsOfOneWordSumTheirResiduals) {
+  cv::Mat d = (cv::Mat_<float>(2, 3) << 1, 11, 0.5f, -1, 8, 2);
+  cv::Mat code = encoder.encode(d, forest);
+  cv::Mat expected = (d.row(0) + d.row(1)) - 2 * encoder.m_mCodebook.row(2);
+  EXPECT_EQ(cv::norm(word(code, 2), expected, cv::NORM_INF), 0.0);
+  expectZeroExcept(code, 2);
+}
+
+TEST_F(VLADEncoderTest, DescriptorEqualToItsWordContributesZeros) {
+  cv::Mat code = encoder.encode(encoder.m_mCodebook.row(3).clone(), forest);
+  EXPECT_EQ(cv::countNonZero(code), 0);
+}
+
+TEST_F(VLADEncoderTest, CodesOfDisjointSetsAddUp) {
+  cv::Mat a = (cv::Mat_<float>(3, 3) << 1, 2, 0, 9, 1, 1, 0, 1, 12);
+  cv::Mat b = (cv::Mat_<float>(2, 3) << 2, 1, 1, 11, -1, 0);
+  cv::Mat both;
+  cv::vconcat(a, b, both);
+  cv::Mat sum = encoder.encode(a, forest) + encoder.encode(b, forest);
+  EXPECT_EQ(cv::norm(sum, encoder.encode(both, forest), cv::NORM_INF), 0.0);
+}
+
+TEST_F(VLADEncoderTest, NoDescriptorsGiveZeros) {
+  for (const cv::Mat& none : {cv::Mat(), cv::Mat(0, 3, CV_32F)}) {
+    cv::Mat code = encoder.encode(none, forest);
+    ASSERT_EQ(code.size(), cv::Size(12, 1));
+    EXPECT_EQ(cv::countNonZero(code), 0);
+  }
+}
+
+TEST_F(VLADEncoderTest, FailedQueriesGiveAnEmptyCode) {
+  cv::Mat x = (cv::Mat_<float>(1, 3) << 1, 2, 3);
+  EXPECT_TRUE(encoder.encode(x, nullptr).empty());
+  EXPECT_TRUE(encoder.encode((cv::Mat_<float>(1, 2) << 1, 2), forest).empty());
+  // A forest over a longer codebook names rows this encoder does not have.
+  cv::Mat longer = (cv::Mat_<float>(6, 3) << 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 10, 50, 50, 50, 60, 60, 60);
+  _VlKDForest* other = nullptr;
+  ASSERT_EQ(buildKDTree(longer, 1, &other), 0);
+  EXPECT_TRUE(encoder.encode((cv::Mat_<float>(1, 3) << 55, 55, 55), other).empty());
+  freeKDTree(other);
+  VLADEncoder noCodebook;
+  noCodebook.m_nMaxComparisons = 25;
+  EXPECT_TRUE(noCodebook.encode(x, forest).empty());
+}
+
+TEST(VLADEncoder, CodeSumsTheResidualsOfTheNearestWordsInDescriptorOrder) {
+  const int K = 16, D = 12, N = 300;
+  VLADEncoder e;
+  e.m_mCodebook = cv::Mat(K, D, CV_32F, testsupport::randomFloats(K * D, 90).data()).clone();
+  e.m_nMaxComparisons = 25;
+  cv::Mat descriptors = cv::Mat(N, D, CV_32F, testsupport::randomFloats(N * D, 91).data()).clone();
+  _VlKDForest* forest = nullptr;
+  ASSERT_EQ(buildKDTree(e.m_mCodebook, 1, &forest), 0);
+  cv::Mat index, distance;
+  ASSERT_EQ(queryKDTree(forest, descriptors, 25, index, distance), 0);
+  std::vector<float> expected(K * D, 0.0f);
+  std::vector<float> count(K, 0.0f);
+  for (int i = 0; i < N; ++i) {
+    const int k = index.at<int>(i);
+    count[k] = count[k] + 1.0f;
+    for (int j = 0; j < D; ++j) expected[k * D + j] = expected[k * D + j] + descriptors.at<float>(i, j);
+  }
+  for (int k = 0; k < K; ++k) {
+    for (int j = 0; j < D; ++j) {
+      const float m = e.m_mCodebook.at<float>(k, j);
+      if (count[k] > 0) expected[k * D + j] = expected[k * D + j] - count[k] * m;
+    }
+  }
+  cv::Mat code = e.encode(descriptors, forest);
+  freeKDTree(forest);
+  ASSERT_EQ(code.cols, K * D);
+  for (int i = 0; i < K * D; ++i) ASSERT_EQ(bitsOf(code.at<float>(i)), bitsOf(expected[i])) << i;
+}
+
+// vl_vlad_encode on two words of two values.
+std::vector<float> encodeRaw(const std::vector<float>& points, const std::vector<unsigned char>& weights,
+                             int flags) {
+  const float means[4] = {1, 2, -1, 0.5f};
+  std::vector<float> code(4, 42.0f);
+  vl_vlad_encode(code.data(), means, 2, 2, points.data(), static_cast<unsigned>(points.size() / 2),
+                 reinterpret_cast<const char*>(weights.data()), flags);
+  return code;
+}
+
+TEST(VLADEncode, ResidualFromTheMeanOfOnePoint) {
+  std::vector<float> code = encodeRaw({3, 7}, {1, 0}, VL_VLAD_RESIDUAL_FROM_MEAN);
+  EXPECT_EQ(code, (std::vector<float>{2, 5, 0, 0}));
+}
+
+TEST(VLADEncode, WordNormalisationGivesUnitWordsAndKeepsZeroWords) {
+  std::vector<float> code = encodeRaw({4, 6, 2, 1}, {1, 0, 1, 0}, VL_VLAD_NORMALIZE_WORDS);
+  // (4 + 2 - 2 * 1, 6 + 1 - 2 * 2) = (4, 3), norm 5.
+  EXPECT_FLOAT_EQ(code[0], 0.8f);
+  EXPECT_FLOAT_EQ(code[1], 0.6f);
+  EXPECT_NEAR(std::hypot(code[0], code[1]), 1.0, 1e-6);
+  EXPECT_EQ(bitsOf(code[2]), 0u);
+  EXPECT_EQ(bitsOf(code[3]), 0u);
+}
+
+TEST(VLADEncode, SignedSquareRootOfEachElement) {
+  std::vector<float> code = encodeRaw({-3, 11}, {1, 0}, VL_VLAD_SIGNED_SQUARE_ROOT);
+  EXPECT_EQ(code[0], -2.0f);  // -3 - 1 = -4
+  EXPECT_EQ(code[1], 3.0f);   // 11 - 2 = 9
+}
+
+TEST(VLADEncode, WeightByteIsUnsigned) {
+  std::vector<float> code = encodeRaw({2, 3}, {0, 255}, 0);
+  EXPECT_EQ(code, (std::vector<float>{0, 0, 255 * 2 + 255.0f, 255 * 3 - 255 * 0.5f}));
+}
+
+TEST(VLADEncode, FlagsCombineMeanRootThenNorm) {
+  std::vector<float> code = encodeRaw({10, 2, 18, 2}, {1, 0, 1, 0},
+                                      VL_VLAD_RESIDUAL_FROM_MEAN | VL_VLAD_SIGNED_SQUARE_ROOT |
+                                          VL_VLAD_NORMALIZE_WORDS);
+  // Mean (14, 2) - (1, 2) = (13, 0); roots (sqrt 13, 0); unit length (1, 0).
+  EXPECT_FLOAT_EQ(code[0], 1.0f);
+  EXPECT_EQ(code[1], 0.0f);
+}
+
+#if PELLUCOR_HAVE_VECTOR
+TEST(VLADEncode, VectorKernelsEqualPortableKernels) {
+  for (unsigned n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 31u, 64u, 65u, 128u, 130u}) {
+    std::vector<float> x = testsupport::randomFloats(n, 800 + n, -20.0f, 20.0f);
+    std::vector<float> c0 = testsupport::randomFloats(n, 900 + n, -20.0f, 20.0f);
+    for (float w : {1.0f, 3.0f, 255.0f, 0.37f}) {
+      std::vector<float> v = c0, p = c0;
+      vl_vlad_accumulate_vector(v.data(), x.data(), w, n);
+      vl_vlad_accumulate_portable(p.data(), x.data(), w, n);
+      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "accumulate " << n;
+      v = c0;
+      p = c0;
+      vl_vlad_subtract_mass_vector(v.data(), x.data(), w, n);
+      vl_vlad_subtract_mass_portable(p.data(), x.data(), w, n);
+      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "mass " << n;
+      v = c0;
+      p = c0;
+      vl_vlad_subtract_from_mean_vector(v.data(), x.data(), 1.0f / w, n);
+      vl_vlad_subtract_from_mean_portable(p.data(), x.data(), 1.0f / w, n);
+      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "mean " << n;
+    }
+  }
+}
+#endif
+
+}  // namespace
