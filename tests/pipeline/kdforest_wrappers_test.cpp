@@ -23,6 +23,7 @@ cv::Mat randomRows(int rows, int cols, uint32_t seed) {
   return cv::Mat(rows, cols, CV_32F, v.data()).clone();
 }
 
+// A forest freed at the end of the scope; the data it is built over is declared before it.
 struct Forest {
   _VlKDForest* f = nullptr;
   ~Forest() { freeKDTree(f); }
@@ -46,8 +47,9 @@ TEST(KDForestWrappers, OneRowForestAnswersEveryQueryWithThatRow) {
 }
 
 TEST(KDForestWrappers, NoQueryRowsGiveEmptyColumns) {
+  const cv::Mat data = randomRows(10, 4, 1);
   Forest forest;
-  ASSERT_EQ(buildKDTree(randomRows(10, 4, 1), 1, &forest.f), 0);
+  ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
   for (const cv::Mat& queries : {cv::Mat(0, 4, CV_32F), cv::Mat()}) {
     cv::Mat index, distance;
     EXPECT_EQ(queryKDTree(forest.f, queries, 25, index, distance), 0);
@@ -74,8 +76,9 @@ TEST(KDForestWrappers, BudgetIsKeptAndBoundsEachQueryRow) {
 }
 
 TEST(KDForestWrappers, ResultColumnsOfTheRightShapeAreReused) {
+  const cv::Mat data = randomRows(20, 5, 4);
   Forest forest;
-  ASSERT_EQ(buildKDTree(randomRows(20, 5, 4), 1, &forest.f), 0);
+  ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
   cv::Mat queries = randomRows(6, 5, 5);
   cv::Mat index(6, 1, CV_32S), distance(6, 1, CV_32F);
   const uchar* indexData = index.data;
@@ -101,8 +104,9 @@ TEST(KDForestWrappers, BadArgumentsAreRefused) {
   EXPECT_EQ(buildKDTree(wide.colRange(0, 3), 1, &f), -1);  // rows not packed
   EXPECT_EQ(f, nullptr);
 
+  const cv::Mat data = randomRows(5, 3, 8);
   Forest forest;
-  ASSERT_EQ(buildKDTree(randomRows(5, 3, 8), 1, &forest.f), 0);
+  ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
   cv::Mat index, distance;
   EXPECT_EQ(queryKDTree(forest.f, randomRows(2, 4, 9), 25, index, distance), -1);
   EXPECT_EQ(queryKDTree(forest.f, cv::Mat(2, 3, CV_64F, cv::Scalar(0.0)), 25, index, distance), -1);
