@@ -250,6 +250,21 @@ TEST(GemmFloat, InnerLengthOneIsAnOuterProduct) {
   }
 }
 
+// Small square products take the same single pass as any other product.
+TEST(GemmFloat, SmallProductsAreTheSequentialSum) {
+  for (const ProductCase& s : {ProductCase{2, 2, 2, {}}, ProductCase{3, 3, 3, {}}, ProductCase{4, 4, 4, {}},
+                               ProductCase{2, 3, 3, {}}, ProductCase{4, 4, 9, {}}}) {
+    FloatMatrix A = FloatMatrix::random(s.M, s.len, 0, s.len);
+    FloatMatrix B = FloatMatrix::random(s.len, s.N, 0, s.N);
+    FloatMatrix C = FloatMatrix::random(s.M, s.N, 0, 9);
+    for (const GemmForm& form : gemmForms()) {
+      cv::Mat D;
+      ASSERT_EQ(form.fn(header(A), header(B), 1.0, header(C), 1.0, D), 0);
+      EXPECT_EQ(firstDifference(D, plus(sequentialProduct(A, B), C)), -1) << form.name << " " << s.M << "x" << s.len;
+    }
+  }
+}
+
 TEST(GemmFloat, BetaZeroOrEmptyCMeansNoC) {
   FloatMatrix A = FloatMatrix::random(16, 300, 0, 1);
   FloatMatrix B = FloatMatrix::random(300, 39, 0, 2);

@@ -97,6 +97,9 @@ TEST(NormL2, OtherDataUsesTheMatrixLibrary) {
   cv::randu(f, -1.0, 1.0);
   cv::Mat roi = f(cv::Rect(1, 1, 5, 5));  // not continuous
   EXPECT_EQ(normL2Float(roi), cv::norm(roi, cv::NORM_L2));
+  cv::Mat mask = cv::Mat::zeros(8, 8, CV_8UC1);
+  mask(cv::Rect(0, 0, 3, 8)).setTo(1);
+  EXPECT_EQ(normL2Float(f, mask), cv::norm(f, cv::NORM_L2, mask));
 }
 
 #if PELLUCOR_HAVE_VECTOR

@@ -136,6 +136,8 @@ int gemmFloatWith(GemmFloatProduct product, const cv::Mat& A, const cv::Mat& B, 
         g.flags |= cv::GEMM_2_T;
         g.b_step = N == 1 ? 0 : sizeof(float);
       }
+      // Small products (inner length 2 to 4 equal to a side of D included) take the same
+      // steps as every other product: no special small-matrix code.
       const bool singlePass = ((M <= 64 || N <= 64) && len <= 10000) || len <= 10 ||
                               (M <= 128 && N <= 128 && len <= 128);
       const int status =

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "kernels/float_buffer.h"
+#include "kernels/pair_sums.h"
 
 namespace {
 
@@ -73,21 +74,11 @@ float dotTransposed(const float* a, const float* b, int len) {
   return t + u;
 }
 
-// One chunk of A times B transposed in two interleaved sums; s0 starts at start.
+// One chunk of A times B transposed in two interleaved sums; the first starts at start.
 float dotTransposedPairs(const float* a, const float* b, int len, float start) {
   float s0 = start;
   float s1 = 0.0f;
-  int k = 0;
-  for (; k + 1 < len; k += 2) {
-    const float p0 = a[k] * b[k];
-    const float p1 = a[k + 1] * b[k + 1];
-    s0 = s0 + p0;
-    s1 = s1 + p1;
-  }
-  if (k < len) {
-    const float p0 = a[k] * b[k];
-    s0 = s0 + p0;
-  }
+  sumInPairs(a, b, len, &s0, &s1);
   return s0 + s1;
 }
 

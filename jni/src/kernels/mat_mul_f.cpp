@@ -5,6 +5,7 @@
 #include "kernels/mat_mul_f_R.h"
 #include "kernels/mat_mul_f_paths.h"
 #include "kernels/mat_mul_tile_portable.h"
+#include "kernels/pair_sums.h"
 #include "kernels/mat_mul_tiles.h"
 
 namespace {
@@ -24,25 +25,6 @@ float colBlockValue(const float* a, const float* b, bool singleRow) {
   return singleRow ? (p[0] + p[2]) + (p[1] + p[3]) : (p[0] + p[1]) + (p[2] + p[3]);
 }
 
-// Two lanes over neighbouring pairs from +0: even offsets in lane 0, odd in lane 1, a last
-// unpaired product in lane 0.
-void tailPairs(const float* a, const float* b, int n, float* lane0, float* lane1) {
-  float t0 = 0.0f, t1 = 0.0f;
-  int k = 0;
-  for (; k + 1 < n; k += 2) {
-    const float p0 = a[k] * b[k];
-    const float p1 = a[k + 1] * b[k + 1];
-    t0 = t0 + p0;
-    t1 = t1 + p1;
-  }
-  if (k < n) {
-    const float p0 = a[k] * b[k];
-    t0 = t0 + p0;
-  }
-  *lane0 = t0;
-  *lane1 = t1;
-}
-
 void tilesFromZero(float* C, float* A, float* B, int M, int K, int N, int ldc, int lda, int ldb) {
   matMulTiles<MatMulTilePortable>(C, A, B, M, K, N, ldc, lda, ldb);
 }
@@ -58,15 +40,7 @@ void mat_mul_f_sub_neon_col_portable(float* C, float* A, float* B, int M, int K)
       const float v = colBlockValue(rowOf(A, r, K) + k0, B + k0, r == singleRow);
       C[r] = k0 == 0 ? v : v + C[r];
     }
-  for (int k = K16; k < K; ++k)
-    for (int r = 0; r < M; ++r) {
-      if (k == 0) {
-        C[r] = rowOf(A, r, K)[0] * B[0];
-      } else {
-        const float p = B[k] * rowOf(A, r, K)[k];
-        C[r] = C[r] + p;
-      }
-    }
+  matVecColTail(C, A, B, M, K, K16);
 }
 
 void mat_mul_f_sub_neon_row_portable(float* C, float* A, float* B, int M, int K) {
@@ -102,8 +76,8 @@ void mat_mul_f_sub_neon_row_portable(float* C, float* A, float* B, int M, int K)
     }
     const float v = (w[0] + w[2]) + (w[1] + w[3]);
     C[r] = v;
-    float t0, t1;
-    tailPairs(a + K16, B + K16, K - K16, &t0, &t1);
+    float t0 = 0.0f, t1 = 0.0f;
+    sumInPairs(a + K16, B + K16, K - K16, &t0, &t1);
     if (r < M4) {
       // The tail of a row of a group of four is summed on its own and added once.
       if (K16 < K) C[r] = C[r] + (t0 + t1);

@@ -121,15 +121,7 @@ void mat_mul_f_sub_neon_col_vector(float* C, float* A, float* B, int M, int K) {
       C[r] = k0 > 0 ? v + C[r] : v;
     }
   }
-  for (int k = K16; k < K; ++k)
-    for (int r = 0; r < M; ++r) {
-      if (k == 0) {
-        C[r] = rowOf(A, r, K)[0] * B[0];
-      } else {
-        const float p = B[k] * rowOf(A, r, K)[k];
-        C[r] = C[r] + p;
-      }
-    }
+  matVecColTail(C, A, B, M, K, K16);
 }
 
 void mat_mul_f_sub_neon_row_vector(float* C, float* A, float* B, int M, int K) {
