@@ -1,0 +1,19 @@
+/* Host-only: the asset manager for a directory on disk, as AAssetManager_fromJava returns it
+ * for a Java asset manager naming that directory. */
+#ifndef PELLUCOR_HOST_ASSETS_H
+#define PELLUCOR_HOST_ASSETS_H
+
+#include "android/asset_manager.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One manager per directory name, alive for the rest of the process; null for null. */
+AAssetManager* pellucorHostAssetManager(const char* rootDirectory);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
