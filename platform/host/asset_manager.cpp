@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 struct AAssetManager {
   std::string root;
+  std::atomic<int> listings{0};
 };
 
 struct AAssetDir {
@@ -97,11 +99,21 @@ extern "C" AAssetManager* AAssetManager_fromJava(JNIEnv* env, jobject assetManag
   return mgr;
 }
 
+extern "C" int pellucorHostAssetListings(AAssetManager* mgr) {
+  return mgr != nullptr ? mgr->listings.load() : 0;
+}
+
+extern "C" JNIEXPORT jint JNICALL Java_android_content_res_AssetManager_directoryListings(
+    JNIEnv* env, jobject self) {
+  return pellucorHostAssetListings(AAssetManager_fromJava(env, self));
+}
+
 extern "C" AAssetDir* AAssetManager_openDir(AAssetManager* mgr, const char* dirName) {
   std::string path;
   if (!resolveAssetPath(mgr, dirName, &path)) return nullptr;
   DIR* d = ::opendir(path.c_str());
   if (d == nullptr) return nullptr;
+  ++mgr->listings;
   std::unique_ptr<AAssetDir> dir(new AAssetDir);
   while (struct dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;

@@ -40,6 +40,7 @@ std::vector<std::string> listing(AAssetDir* d) {
 TEST_F(AssetManagerTest, ListsTheRegularFilesInByteOrder) {
   AAssetDir* d = AAssetManager_openDir(mgr, "models");
   ASSERT_NE(d, nullptr);
+  EXPECT_EQ(pellucorHostAssetListings(mgr), 1);
   EXPECT_EQ(listing(d), (std::vector<std::string>{"B.txt", "a.db", "b.txt"}));
   EXPECT_EQ(AAssetDir_getNextFileName(d), nullptr);
   AAssetDir_close(d);
@@ -51,11 +52,13 @@ TEST_F(AssetManagerTest, ListsTheRegularFilesInByteOrder) {
 }
 
 TEST_F(AssetManagerTest, MissingDirectoryOrEscapingNames) {
+  const int listed = pellucorHostAssetListings(mgr);
   EXPECT_EQ(AAssetManager_openDir(mgr, "nothing"), nullptr);
   EXPECT_EQ(AAssetManager_openDir(mgr, "models/b.txt"), nullptr);
   EXPECT_EQ(AAssetManager_openDir(mgr, "../"), nullptr);
   EXPECT_EQ(AAssetManager_openDir(mgr, "/"), nullptr);
   EXPECT_EQ(AAssetManager_openDir(nullptr, "models"), nullptr);
+  EXPECT_EQ(pellucorHostAssetListings(mgr), listed);
   EXPECT_EQ(AAssetManager_open(mgr, "models/../top", AASSET_MODE_STREAMING), nullptr);
   EXPECT_EQ(AAssetManager_open(mgr, (dir.path() + "/top").c_str(), AASSET_MODE_STREAMING), nullptr);
   EXPECT_EQ(AAssetManager_open(mgr, "models/sub", AASSET_MODE_STREAMING), nullptr);

@@ -12,6 +12,9 @@ extern "C" {
 /* One manager per directory name, alive for the rest of the process; null for null. */
 AAssetManager* pellucorHostAssetManager(const char* rootDirectory);
 
+/* How many directories have been listed (opened) through the manager. */
+int pellucorHostAssetListings(AAssetManager* mgr);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,49 @@
+package com.tarvane.pellucor.hosttest;
+
+import com.tarvane.android.vision.imageclassification.Ternavox;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+
+/**
+ * What a child JVM runs (see ChildJvm). Each prints its statuses and results on standard output
+ * for the parent to compare.
+ */
+final class Scenarios {
+  private Scenarios() {}
+
+  static int init(String models) {
+    Path dir = Paths.get(models);
+    return Ternavox.VQInit(Fixtures.assets(dir), Fixtures.dirName(dir));
+  }
+
+  static void process(int seed) {
+    String[] result = Results.untouched(52);
+    int status = Ternavox.VQProcess(Images.pattern(400, 300, 1, seed), 400, 300, 1, result);
+    System.out.println("process " + status);
+    if (status == 0) System.out.print(Results.show(result));
+  }
+
+  static int run(String name, String[] args) {
+    switch (name) {
+      case "init": // DIR
+        System.out.println("status " + init(args[0]));
+        return 0;
+      case "initProcess": // DIR...: start-up and exit on each but the last, then a process call
+        for (int i = 0; i < args.length; ++i) {
+          System.out.println("init " + init(args[i]));
+          if (i + 1 < args.length) System.out.println("exit " + Ternavox.VQExit());
+        }
+        process(1);
+        return 0;
+      case "processJpeg": // DIR PATH
+        System.out.println("init " + init(args[0]));
+        String[] result = Results.untouched(52);
+        System.out.println("jpeg " + Ternavox.VQProcessJpeg(result, args[1]));
+        System.out.println(result[0]);
+        return 0;
+      default:
+        System.out.println("unknown scenario " + name);
+        return 1;
+    }
+  }
+}
