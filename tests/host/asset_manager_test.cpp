@@ -6,11 +6,12 @@
 
 #include "android/asset_manager.h"
 #include "pellucor_host_assets.h"
-#include "temp_dir.h"
+#include "support/fixture_dir.h"
+#include "test_files.h"
 
 namespace {
 
-using hosttest::TempDir;
+using testsupport::TempDir;
 using hosttest::writeFile;
 
 class AssetManagerTest : public ::testing::Test {

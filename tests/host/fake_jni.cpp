@@ -31,8 +31,8 @@ struct FakeJniFunctions {
     return static_cast<FakeJni*>(const_cast<void*>(env->functions->reserved0));
   }
   static bool failing(FakeJni* f) {
-    if (!f->failNextElements_) return false;
-    f->failNextElements_ = false;
+    if (f->elementsLeft_ < 0) return false;
+    if (f->elementsLeft_-- > 0) return false;
     f->exception_ = true;
     return true;
   }

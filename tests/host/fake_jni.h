@@ -36,8 +36,9 @@ class FakeJni {
   // The elements of a String array; "<null>" for a null element.
   std::vector<std::string> stringsOf(jobjectArray a) const;
 
-  // The next Get...Elements or GetStringUTFChars call fails.
-  void failNextElements() { failNextElements_ = true; }
+  // The next Get...Elements or GetStringUTFChars call fails, or the one after n more successes.
+  void failNextElements() { failElementsAfter(0); }
+  void failElementsAfter(int n) { elementsLeft_ = n; }
   // NewStringUTF fails after this many more successes.
   void failNewStringAfter(int n) { newStringsLeft_ = n; }
 
@@ -55,7 +56,7 @@ class FakeJni {
   JNINativeInterface_ table_;
   JNIEnv env_;
   std::deque<std::unique_ptr<Object>> objects_;
-  bool failNextElements_ = false;
+  int elementsLeft_ = -1;
   int newStringsLeft_ = -1;
   int outstanding_ = 0;
   int newStrings_ = 0;

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/fixture_dir.h"
+#include "test_files.h"
 #include "test_jpeg.h"
 
 namespace {
 
 using hosttest::encodeJpeg;
 using hosttest::patternImage;
-using hosttest::TempDir;
+using testsupport::TempDir;
 using hosttest::writeFile;
 
 struct Decoded {

@@ -1,5 +1,6 @@
 package com.tarvane.pellucor.hosttest;
 
+import com.tarvane.android.vision.imageclassification.Ternavox;
 import java.util.Arrays;
 import java.util.HashSet;
 import java.util.Set;
@@ -20,6 +21,7 @@ public final class HostTests {
     }
     Set<String> only = new HashSet<>(Arrays.asList(args));
     TestRunner runner = new TestRunner();
+    runner.afterFailure(Ternavox::VQExit);
     // The order matters: the suites share the library's process-wide start-up state.
     if (only.isEmpty() || only.contains("convert")) ConvertTests.register(runner);
     if (only.isEmpty() || only.contains("startup")) StartupTests.register(runner);

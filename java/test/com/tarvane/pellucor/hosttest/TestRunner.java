@@ -11,8 +11,14 @@ final class TestRunner {
 
   private final List<String> names = new ArrayList<>();
   private final List<Body> bodies = new ArrayList<>();
+  private Runnable afterFailure = () -> {};
   private int passed;
   private int failed;
+
+  /** What puts shared state back after a failed body, so that the next body starts clean. */
+  void afterFailure(Runnable reset) {
+    afterFailure = reset;
+  }
 
   void add(String name, Body body) {
     names.add(name);
@@ -31,6 +37,7 @@ final class TestRunner {
         ++failed;
         System.out.printf("[ FAIL ] %s: %s%n", names.get(i), t);
         t.printStackTrace(System.out);
+        afterFailure.run();
       }
       System.out.flush();
     }

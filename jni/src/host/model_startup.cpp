@@ -1,0 +1,194 @@
+#include "host/model_startup.h"
+
+#include <android/log.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/asset_byte_source.h"
+#include "host/model_files.h"
+#include "host/model_shape_check.h"
+#include "host/threshold_vectors.h"
+#include "model_store.h"
+
+unsigned char m_bInitialized = 0;
+pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+
+namespace {
+
+enum class ModelFile {
+  Thresholds,
+  ThresholdsSecond,
+  PetThresholds,
+  PreThresholds,
+  Classifier,
+  PreClassifier,
+  Codebook,
+  Reduction,
+  FaceModel,
+  None,
+};
+
+constexpr int kModelFileCount = 9;
+
+struct KnownFile {
+  const char* name;
+  ModelFile kind;
+};
+
+// Names compared as exact, case-sensitive strings.
+constexpr KnownFile kKnownFiles[kModelFileCount] = {
+    {"thresholds.txt", ModelFile::Thresholds},
+    {"thresholds_second.txt", ModelFile::ThresholdsSecond},
+    {"thresholds_for_pet.txt", ModelFile::PetThresholds},
+    {"threshold_pre.txt", ModelFile::PreThresholds},
+    {"ClassifierModel.db", ModelFile::Classifier},
+    {"ClassifierModel_pre.db", ModelFile::PreClassifier},
+    {"Codebook.db", ModelFile::Codebook},
+    {"DimensionReduction.db", ModelFile::Reduction},
+    {"FaceDetectionModel.db", ModelFile::FaceModel},
+};
+
+// Asset paths live in a buffer of 100 characters written with a limit of 99: longer paths
+// are cut to their first 98 characters.
+constexpr size_t kAssetPathBuffer = 100;
+constexpr size_t kAssetPathLimit = 99;
+
+ModelFile recognise(const char* name) {
+  for (const KnownFile& f : kKnownFiles)
+    if (std::strcmp(name, f.name) == 0) return f.kind;
+  return ModelFile::None;
+}
+
+class OpenAsset {
+ public:
+  OpenAsset(AAssetManager* manager, const char* path)
+      : asset_(AAssetManager_open(manager, path, AASSET_MODE_STREAMING)) {}
+  ~OpenAsset() {
+    if (asset_ != nullptr) AAsset_close(asset_);
+  }
+  AAsset* get() const { return asset_; }
+  OpenAsset(const OpenAsset&) = delete;
+  OpenAsset& operator=(const OpenAsset&) = delete;
+
+ private:
+  AAsset* asset_;
+};
+
+class OpenDir {
+ public:
+  OpenDir(AAssetManager* manager, const char* name) : dir_(AAssetManager_openDir(manager, name)) {}
+  ~OpenDir() {
+    if (dir_ != nullptr) AAssetDir_close(dir_);
+  }
+  AAssetDir* get() const { return dir_; }
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+
+ private:
+  AAssetDir* dir_;
+};
+
+// The buffers of one file; declared before the open asset so that the asset is closed first.
+struct FileBuffers {
+  MatrixFileContents matrix;
+  ClassifierFileContents classifier;
+  FaceBlobContents face;
+};
+
+int handOver(ModelFile kind, const FileBuffers& b) {
+  switch (kind) {
+    case ModelFile::Classifier:
+      return loadClassifierFile(b.classifier.rows, b.classifier.cols, b.classifier.weights.get(),
+                                b.classifier.n, b.classifier.bias.get())
+                 ? 0
+                 : 2;
+    case ModelFile::PreClassifier:
+      if (loadPreClassifierFile(b.classifier.rows, b.classifier.cols, b.classifier.weights.get(),
+                                b.classifier.n, b.classifier.bias.get()))
+        return 0;
+      __android_log_print(ANDROID_LOG_INFO, "ICNative", "Asset_Read failed");
+      return 2;
+    case ModelFile::Codebook:
+      return loadCodebook(b.matrix.rows, b.matrix.cols, b.matrix.data.get()) ? 0 : 2;
+    case ModelFile::Reduction:
+      return loadReducerMatrix(b.matrix.rows, b.matrix.cols, b.matrix.data.get()) ? 0 : 2;
+    case ModelFile::FaceModel:
+      return loadFaceModel(b.face.length, b.face.bytes.get()) ? 0 : 2;
+    default:
+      return 0;
+  }
+}
+
+// Reads one recognised file and hands it to its target.
+int loadModelFile(AAssetManager* manager, const char* path, ModelFile kind) {
+  // The vector a file refills is emptied before the file is opened.
+  if (kind == ModelFile::ThresholdsSecond) m_fThresholds_second.clear();
+  if (kind == ModelFile::PetThresholds) m_fConfidence.clear();
+  if (kind == ModelFile::PreThresholds) m_fThresholds_pre.clear();
+
+  FileBuffers buffers;
+  OpenAsset asset(manager, path);
+  if (asset.get() == nullptr) return 2;
+  AssetByteSource source(asset.get());
+
+  switch (kind) {
+    case ModelFile::Thresholds: {
+      // Parsed apart first: each start-up adds exactly one element.
+      std::vector<float> values;
+      const int status = readThresholdText(source, values);
+      if (status != MODEL_FILE_OK) return status;
+      m_fThresholds.push_back(std::move(values));
+      return 0;
+    }
+    case ModelFile::ThresholdsSecond:
+      return readThresholdText(source, m_fThresholds_second);
+    case ModelFile::PetThresholds:
+      return readThresholdText(source, m_fConfidence);
+    case ModelFile::PreThresholds: {
+      const int status = readThresholdText(source, m_fThresholds_pre);
+      if (status != MODEL_FILE_OK) return status;
+      loadPreClassifierThreshold(m_fThresholds_pre);
+      return 0;
+    }
+    case ModelFile::Classifier:
+    case ModelFile::PreClassifier: {
+      const int status = readClassifierFile(source, buffers.classifier);
+      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
+    }
+    case ModelFile::Codebook:
+    case ModelFile::Reduction: {
+      const int status = readMatrixFile(source, buffers.matrix);
+      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
+    }
+    case ModelFile::FaceModel: {
+      const int status = readFaceBlob(source, buffers.face);
+      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
+    }
+    case ModelFile::None:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int loadModelDirectory(AAssetManager* manager, const char* directory) {
+  if (manager == nullptr || directory == nullptr) return 2;
+  OpenDir dir(manager, directory);
+  if (dir.get() == nullptr) return 2;
+  int loaded = 0;
+  while (const char* name = AAssetDir_getNextFileName(dir.get())) {
+    char path[kAssetPathBuffer];
+    std::snprintf(path, kAssetPathLimit, "%s/%s", directory, name);
+    const ModelFile kind = recognise(name);
+    if (kind == ModelFile::None) continue;
+    const int status = loadModelFile(manager, path, kind);
+    if (status != 0) return status;
+    ++loaded;
+  }
+  if (loaded != kModelFileCount) return 2;
+  // Shapes that do not fit would make every request read outside a matrix.
+  return modelShapesFit() ? 0 : 2;
+}
