@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,9 +56,11 @@ bool resolveAssetPath(const AAssetManager* mgr, const char* name, std::string* p
   return true;
 }
 
+// The 64-bit forms throughout: on a 32-bit build the plain ones fail on large inode numbers
+// and directory offsets.
 bool isRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  struct stat64 st;
+  return ::stat64(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ extern "C" AAssetDir* AAssetManager_openDir(AAssetManager* mgr, const char* dirN
   if (d == nullptr) return nullptr;
   ++mgr->listings;
   std::unique_ptr<AAssetDir> dir(new AAssetDir);
-  while (struct dirent* e = ::readdir(d)) {
+  while (struct dirent64* e = ::readdir64(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (isRegularFile(path + "/" + name)) dir->names.push_back(name);
@@ -138,14 +141,15 @@ extern "C" AAsset* AAssetManager_open(AAssetManager* mgr, const char* filename, 
   if (!resolveAssetPath(mgr, filename, &path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat64 st;
+  if (::fstat64(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size > std::numeric_limits<off_t>::max()) {
     ::close(fd);
     return nullptr;
   }
   AAsset* asset = new AAsset;
   asset->fd = fd;
-  asset->length = st.st_size;
+  asset->length = static_cast<off_t>(st.st_size);
   return asset;
 }
 

@@ -23,8 +23,8 @@ static_assert(kQuramPixelsOffset + sizeof(void*) <= kHeaderSize, "record header 
 bool readWholeFile(const char* path, std::vector<unsigned char>* data) {
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return false;
-  struct stat st;
-  bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+  struct stat64 st;
+  bool ok = ::fstat64(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
             static_cast<uint64_t>(st.st_size) <= UINT32_MAX;
   if (ok) {
     data->resize(static_cast<size_t>(st.st_size));
