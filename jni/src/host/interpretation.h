@@ -1,0 +1,20 @@
+// The two interpretation passes that turn the pipeline's 39 class scores and face count into
+// 26 ranked result slots with confidences.
+#pragma once
+
+#include <string>
+
+#include "host/result_slots.h"
+#include "host/work_buffers.h"
+
+struct ResultSlots {
+  std::string labels[kSlotCount];
+  float values[kSlotCount] = {-100.0f};
+  int index[kSlotCount] = {};
+};
+
+// Reads buffers.rawScores, pipelineInts and faces; the other buffers are its work space.
+// Returns 0 with slots filled (index lists them best first, values are confidences), or 1
+// when a threshold vector is empty or shorter than what a pass reads (the slots are then not
+// complete), or 3 when a ranking cannot allocate its work matrix.
+int interpretScores(WorkBuffers& buffers, ResultSlots& slots);

@@ -1,0 +1,30 @@
+#include "host/result_array.h"
+
+#include <cstdio>
+
+#include "host/jni_helpers.h"
+
+int writeResultArray(JNIEnv* env, jobjectArray result, const ResultSlots& slots) {
+  if (env->PushLocalFrame(kResultArrayLength + 4) != 0) {
+    clearPendingException(env);
+    return 3;
+  }
+  jstring strings[kResultArrayLength];
+  for (int i = 0; i < kSlotCount; ++i) {
+    const int k = slots.index[i];
+    // A confidence lies between -10 and 1: 19 characters hold its "%f".
+    char confidence[19];
+    std::snprintf(confidence, sizeof confidence, "%f", static_cast<double>(slots.values[k]));
+    strings[i] = env->NewStringUTF(slots.labels[k].c_str());
+    strings[kSlotCount + i] = strings[i] != nullptr ? env->NewStringUTF(confidence) : nullptr;
+    if (strings[i] == nullptr || strings[kSlotCount + i] == nullptr) {
+      clearPendingException(env);
+      env->PopLocalFrame(nullptr);
+      return 3;
+    }
+  }
+  for (int i = 0; i < kResultArrayLength; ++i) env->SetObjectArrayElement(result, i, strings[i]);
+  const int status = clearPendingException(env) ? 3 : 0;
+  env->PopLocalFrame(nullptr);
+  return status;
+}
