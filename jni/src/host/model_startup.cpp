@@ -61,34 +61,23 @@ ModelFile recognise(const char* name) {
   return ModelFile::None;
 }
 
-class OpenAsset {
+// An asset or asset directory, closed when the scope ends.
+template <class Handle, void (*Close)(Handle*)>
+class Scoped {
  public:
-  OpenAsset(AAssetManager* manager, const char* path)
-      : asset_(AAssetManager_open(manager, path, AASSET_MODE_STREAMING)) {}
-  ~OpenAsset() {
-    if (asset_ != nullptr) AAsset_close(asset_);
+  explicit Scoped(Handle* h) : h_(h) {}
+  ~Scoped() {
+    if (h_ != nullptr) Close(h_);
   }
-  AAsset* get() const { return asset_; }
-  OpenAsset(const OpenAsset&) = delete;
-  OpenAsset& operator=(const OpenAsset&) = delete;
+  Handle* get() const { return h_; }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
 
  private:
-  AAsset* asset_;
+  Handle* h_;
 };
-
-class OpenDir {
- public:
-  OpenDir(AAssetManager* manager, const char* name) : dir_(AAssetManager_openDir(manager, name)) {}
-  ~OpenDir() {
-    if (dir_ != nullptr) AAssetDir_close(dir_);
-  }
-  AAssetDir* get() const { return dir_; }
-  OpenDir(const OpenDir&) = delete;
-  OpenDir& operator=(const OpenDir&) = delete;
-
- private:
-  AAssetDir* dir_;
-};
+using OpenAsset = Scoped<AAsset, AAsset_close>;
+using OpenDir = Scoped<AAssetDir, AAssetDir_close>;
 
 // The buffers of one file; declared before the open asset so that the asset is closed first.
 struct FileBuffers {
@@ -129,7 +118,7 @@ int loadModelFile(AAssetManager* manager, const char* path, ModelFile kind) {
   if (kind == ModelFile::PreThresholds) m_fThresholds_pre.clear();
 
   FileBuffers buffers;
-  OpenAsset asset(manager, path);
+  OpenAsset asset(AAssetManager_open(manager, path, AASSET_MODE_STREAMING));
   if (asset.get() == nullptr) return 2;
   AssetByteSource source(asset.get());
 
@@ -176,7 +165,7 @@ int loadModelFile(AAssetManager* manager, const char* path, ModelFile kind) {
 
 int loadModelDirectory(AAssetManager* manager, const char* directory) {
   if (manager == nullptr || directory == nullptr) return 2;
-  OpenDir dir(manager, directory);
+  OpenDir dir(AAssetManager_openDir(manager, directory));
   if (dir.get() == nullptr) return 2;
   int loaded = 0;
   while (const char* name = AAssetDir_getNextFileName(dir.get())) {
