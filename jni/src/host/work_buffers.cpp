@@ -22,6 +22,7 @@ void drop(T*& p) {
 }  // namespace
 
 bool WorkBuffers::allocate() {
+  release();
   const size_t n = kClassCount;
   if (take(rawScores, n) && take(pipelineInts, n) && take(thresholded, n) &&
       take(fullRanking, n) && take(passScores, n) && take(passRanking, n) &&
