@@ -1,19 +1,8 @@
-#include <climits>
-#include <cmath>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/hal/hal.hpp>
 
 #include "kdforest_wrappers.h"
-
-namespace {
-
-// Sizes scaled by a factor round half away from zero (500.5 -> 501).
-int scaledSize(int size, double factor) {
-  const double s = std::round(static_cast<double>(size) * factor);
-  return s > INT_MAX ? 0 : static_cast<int>(s);
-}
-
-}  // namespace
+#include "sys_proc_image.h"
 
 void standardizeImage(cv::Mat& destination, const cv::Mat& source) {
   if (source.empty() || source.dims != 2) {
@@ -28,13 +17,14 @@ void standardizeImage(cv::Mat& destination, const cv::Mat& source) {
     } else {
       source.copyTo(destination);
     }
-    const int rows = scaledSize(destination.rows, factor);
-    const int cols = scaledSize(destination.cols, factor);
+    const int rows = scaledImageSize(destination.rows, factor);
+    const int cols = scaledImageSize(destination.cols, factor);
     if (rows <= 0 || cols <= 0) {
       destination.release();
       return;
     }
-    // The target size and the factor are both given: the pixels map by the factor.
+    // Sizes round half away from zero; with both the target size and the factor given, the
+    // pixels map by the factor.
     cv::Mat resized(rows, cols, destination.type());
     cv::hal::resize(destination.type(), destination.data, destination.step, destination.cols,
                     destination.rows, resized.data, resized.step, cols, rows, factor, factor,
