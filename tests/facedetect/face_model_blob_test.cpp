@@ -9,15 +9,16 @@
 
 namespace {
 
-using facetest::labFeature;
-using facetest::View;
+using fixture::faceBlockCodeRecord;
+using fixture::FaceView;
 
 // Views with a few records each, so that every check has something to look at.
 std::vector<unsigned char> smallBlob() {
-  View v = facetest::passingView();
-  v[0] = {1, {labFeature(0, 1, 2, {28}, 1, 0), labFeature(2, 15, 15, {3}, 1, 0)}};
-  v[17] = {0, {facetest::constantFeature(1)}};
-  return facetest::blobBytes(v, v, v);
+  FaceView v = fixture::passingFaceView();
+  v.stages[0] = {1, {faceBlockCodeRecord(0, 1, 2, {28}, 1, 0),
+                     fixture::faceCodeRecord({fixture::facePoint(2, 15, 15)}, {3}, 1, 0)}};
+  v.stages[17] = {0, {fixture::faceConstantRecord(1)}};
+  return facetest::blobOf(v, v, v);
 }
 
 // Byte offset of stage `stage` of view `view` in smallBlob().

@@ -7,7 +7,21 @@
 #include <cstring>
 #include <vector>
 
+#include "facedetect/face_model_blob.h"
+#include "fixture/face_blob.h"
+
 namespace {
+
+using fixture::Bytes;
+
+// A generated face model as start-up hands it over: its L bytes, then a zero.
+Bytes storedForm(const Bytes& blob) {
+  Bytes b = blob;
+  b.push_back(0);
+  return b;
+}
+
+Bytes modelBlob(uint64_t seed) { return fixture::encodeFaceBlob(fixture::makeFaceModel(seed)); }
 
 class FaceModelBuffer : public ::testing::Test {
  protected:
@@ -16,24 +30,18 @@ class FaceModelBuffer : public ::testing::Test {
 };
 
 TEST_F(FaceModelBuffer, StoresLengthPlusOneBytesEndingInZero) {
-  const std::vector<unsigned char> blob = {9, 8, 7, 6, 5, 0};  // L = 5, then the zero
-  EXPECT_EQ(ZQM_MultiFaceLoadAllModel(5, blob.data()), 1);
+  const Bytes blob = storedForm(modelBlob(1));
+  const long length = static_cast<long>(blob.size()) - 1;
+  EXPECT_EQ(ZQM_MultiFaceLoadAllModel(length, blob.data()), 1);
   ASSERT_NE(ZQM_MulitFaceModel_Buffer, nullptr);
   EXPECT_NE(ZQM_MulitFaceModel_Buffer, blob.data());
-  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, blob.data(), 6), 0);
-  EXPECT_EQ(ZQM_MulitFaceModel_Buffer[5], 0);
-}
-
-TEST_F(FaceModelBuffer, EmptyBlobStoresTheZeroByteAlone) {
-  const unsigned char zero = 0;
-  EXPECT_EQ(ZQM_MultiFaceLoadAllModel(0, &zero), 1);
-  ASSERT_NE(ZQM_MulitFaceModel_Buffer, nullptr);
-  EXPECT_EQ(ZQM_MulitFaceModel_Buffer[0], 0);
+  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, blob.data(), blob.size()), 0);
+  EXPECT_EQ(ZQM_MulitFaceModel_Buffer[length], 0);
 }
 
 TEST_F(FaceModelBuffer, ReleasingTwiceIsHarmless) {
-  const unsigned char blob[2] = {1, 0};
-  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(1, blob), 1);
+  const Bytes blob = storedForm(modelBlob(1));
+  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(blob.size()) - 1, blob.data()), 1);
   EXPECT_EQ(ZQM_MultiFaceReleaseAllModel(), 1);
   EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr);
   EXPECT_EQ(ZQM_MultiFaceReleaseAllModel(), 1);
@@ -51,18 +59,45 @@ TEST_F(FaceModelBuffer, ReleaseModelFreesAnyBufferAndNullsIt) {
 // A second load replaces the first blob and frees it (the leak checker of the sanitizer build
 // would report a lost one).
 TEST_F(FaceModelBuffer, SecondLoadReplacesTheFirst) {
-  const unsigned char first[3] = {1, 2, 0}, second[4] = {3, 4, 5, 0};
-  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(2, first), 1);
-  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(3, second), 1);
-  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, second, 4), 0);
+  const Bytes first = storedForm(modelBlob(1)), second = storedForm(modelBlob(2));
+  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(first.size()) - 1, first.data()), 1);
+  ASSERT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(second.size()) - 1, second.data()), 1);
+  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, second.data(), second.size()), 0);
 }
 
 TEST_F(FaceModelBuffer, UnusableLengthStoresNothing) {
-  const unsigned char blob[2] = {1, 0};
+  const Bytes blob = storedForm(modelBlob(1));
   for (long length : {-1L, -100L, LONG_MIN, LONG_MAX}) {
-    ASSERT_EQ(ZQM_MultiFaceLoadAllModel(1, blob), 1);
-    EXPECT_EQ(ZQM_MultiFaceLoadAllModel(length, blob), 0) << length;
+    ASSERT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(blob.size()) - 1, blob.data()), 1);
+    EXPECT_EQ(ZQM_MultiFaceLoadAllModel(length, blob.data()), 0) << length;
     EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr) << length;
+  }
+}
+
+// Corrupt blobs are rejected before anything is stored; each is checked in an exactly sized
+// heap copy, so that a read past its end is caught by the sanitizer build.
+TEST_F(FaceModelBuffer, BlobsThatAreNoFaceModelAreNotStored) {
+  const Bytes good = modelBlob(3);
+  const long stage0 = kFaceViewOffset[2];  // stage 0 of view 2
+  std::vector<Bytes> bad;
+  bad.push_back({});                                                // empty
+  bad.push_back({9, 8, 7, 6, 5});                                   // a few bytes
+  bad.push_back(Bytes(good.begin(), good.end() - 1));               // truncated by one byte
+  bad.push_back(Bytes(good.begin(), good.begin() + stage0 + 4));    // cut inside a stage header
+  Bytes count = good;
+  count[stage0 + 1] = 0x7f;  // stage 0 of view 2 announces far more records than there are
+  bad.push_back(count);
+  Bytes index = good;
+  const long record = kFaceViewOffset[1] + kFaceStageHeaderBytes;  // view 1, first record
+  index[record + 2 * 4] = 0x00;
+  index[record + 2 * 4 + 1] = 0x03;  // point 4 becomes 768
+  bad.push_back(index);
+  for (size_t k = 0; k < bad.size(); ++k) {
+    const Bytes ok = storedForm(good);
+    ASSERT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(good.size()), ok.data()), 1);
+    const Bytes blob = storedForm(bad[k]);
+    EXPECT_EQ(ZQM_MultiFaceLoadAllModel(static_cast<long>(bad[k].size()), blob.data()), 0) << k;
+    EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr) << k;
   }
 }
 
@@ -71,8 +106,9 @@ TEST_F(FaceModelBuffer, FailedAllocationReturnsZeroAndLeavesNull) {
   GTEST_SKIP() << "the address sanitizer aborts on an impossible allocation";
 #endif
   if (sizeof(long) < 8) GTEST_SKIP() << "no length is certain to fail on a 32-bit address space";
-  const unsigned char blob[2] = {1, 0};
-  EXPECT_EQ(ZQM_MultiFaceLoadAllModel(LONG_MAX / 2, blob), 0);
+  // A well-formed model passes the check (which reads only its stages) whatever length follows.
+  const Bytes blob = storedForm(modelBlob(1));
+  EXPECT_EQ(ZQM_MultiFaceLoadAllModel(LONG_MAX / 2, blob.data()), 0);
   EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr);
 }
 

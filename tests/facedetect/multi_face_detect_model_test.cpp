@@ -10,9 +10,9 @@
 
 namespace {
 
-using facetest::labFeature;
+using fixture::faceBlockCodeRecord;
 using facetest::StoredBlob;
-using facetest::View;
+using fixture::FaceView;
 
 using Face = MultiFace_detection_data_struct;
 
@@ -25,9 +25,9 @@ const multi_face_detect_view_parameters kPipeline = {0, 24, 4, 25, 10, 2, 2};
 // Accepts a window whose block at row 0, column 0 or 1 of plane 0 has code 28: a right
 // column brighter than the centre column, which is brighter than the left one. Only blocks on
 // a vertical dark-to-bright edge have it.
-View edgeView() {
-  View v = facetest::passingView();
-  v[0] = {1, {labFeature(0, 0, 0, {28}, 1, 0), labFeature(0, 0, 1, {28}, 1, 0)}};
+FaceView edgeView() {
+  FaceView v = fixture::passingFaceView();
+  v.stages[0] = {1, {faceBlockCodeRecord(0, 0, 0, {28}, 1, 0), faceBlockCodeRecord(0, 0, 1, {28}, 1, 0)}};
   return v;
 }
 
@@ -65,8 +65,8 @@ std::set<int> windowWidths(int from, int to) {
 // ---------------------------------------------------------------- set-up
 
 TEST(MultiFaceDetector, ScaleTableHoldsEightOctavesOfThreeSteps) {
-  Detector t(facetest::blobBytes(facetest::rejectingView(), facetest::rejectingView(),
-                                 facetest::rejectingView()));
+  Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                                 fixture::rejectingFaceView()));
   ASSERT_EQ(t.init(sameForEachView(kPipeline), 32, 32), 1);
   const MultiFace_deflate_sample_data* e = t.d.m_pScaleTable;
   const double expect[] = {1, 1.2599200010299683, 1.5873984098434448, 2, 2.5198400020599365,
@@ -90,8 +90,8 @@ TEST(MultiFaceDetector, SetModelNeedsALoadedBlob) {
 }
 
 TEST(MultiFaceDetector, InitMemoryRejectsSizesItCannotAddress) {
-  Detector t(facetest::blobBytes(facetest::rejectingView(), facetest::rejectingView(),
-                                 facetest::rejectingView()));
+  Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                                 fixture::rejectingFaceView()));
   ASSERT_EQ(t.init(sameForEachView(kPipeline), 32, 32), 1);
   EXPECT_EQ(t.d.InitMemory(0, 10), 0);
   EXPECT_EQ(t.d.InitMemory(10, -1), 0);
@@ -100,7 +100,7 @@ TEST(MultiFaceDetector, InitMemoryRejectsSizesItCannotAddress) {
 }
 
 TEST(MultiFaceDetector, ScaleRangeSpansTheViewsAndIsClamped) {
-  Detector t(facetest::blobBytes(edgeView(), edgeView(), edgeView()));
+  Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
   multi_face_detect_parameters p = sameForEachView(kPipeline);
   p.view[0].startScale = 2;
   p.view[0].endScale = 10;
@@ -123,7 +123,7 @@ TEST(MultiFaceDetector, ScaleRangeSpansTheViewsAndIsClamped) {
 // ---------------------------------------------------------------- the pyramid
 
 TEST(MultiFacePyramid, A427By320InputRunsScalesZeroToTwelve) {
-  Detector t(facetest::blobBytes(edgeView(), edgeView(), edgeView()));
+  Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
   multi_face_detect_parameters p = sameForEachView({0, 24, 1, 0, 18, 2, 2});
   ASSERT_EQ(t.init(p, 427, 320), 1);
   for (CMultiFaceOneModel& v : t.d.m_views) v.Start();
@@ -134,7 +134,7 @@ TEST(MultiFacePyramid, A427By320InputRunsScalesZeroToTwelve) {
 }
 
 TEST(MultiFacePyramid, EachViewScansOnlyItsOwnScales) {
-  Detector t(facetest::blobBytes(edgeView(), edgeView(), edgeView()));
+  Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
   multi_face_detect_parameters p = sameForEachView({0, 24, 1, 0, 18, 2, 2});
   p.view[0].startScale = 2;
   p.view[0].endScale = 10;
@@ -156,7 +156,7 @@ TEST(MultiFacePyramid, ALaterFirstScaleBuildsItsOctaveFromTheInput) {
   for (size_t k = 0; k < edge.size(); ++k) edge[k] = static_cast<uint8_t>(edge[k] / 2 + image[k] / 8);
   std::vector<Face> all, later;
   for (int start : {0, 4}) {
-    Detector t(facetest::blobBytes(edgeView(), edgeView(), edgeView()));
+    Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
     ASSERT_EQ(t.init(sameForEachView({start, 24, 1, 0, 18, 2, 2}), 200, 150), 1);
     for (CMultiFaceOneModel& v : t.d.m_views) v.Start();
     ASSERT_EQ(t.d.DetectFaceRect(edge.data(), nullptr, 0), 1);
@@ -175,8 +175,8 @@ TEST(MultiFacePyramid, ALaterFirstScaleBuildsItsOctaveFromTheInput) {
 }
 
 TEST(MultiFacePyramid, SixteenBySixteenHasNoWindow) {
-  Detector t(facetest::blobBytes(facetest::passingView(), facetest::passingView(),
-                                 facetest::passingView()));
+  Detector t(facetest::blobOf(fixture::passingFaceView(), fixture::passingFaceView(),
+                                 fixture::passingFaceView()));
   ASSERT_EQ(t.init(sameForEachView({0, 24, 1, -100, 10, 2, 2}), 16, 16), 1);
   std::vector<Face> out(500);
   EXPECT_EQ(t.d.Detect(std::vector<uint8_t>(256, 7).data(), out.data()), 0);
@@ -199,8 +199,8 @@ TEST(MultiFacePyramid, KernelMethodsReportSuccess) {
 class CrossViewMerge : public ::testing::Test {
  protected:
   CrossViewMerge()
-      : t(facetest::blobBytes(facetest::rejectingView(), facetest::rejectingView(),
-                              facetest::rejectingView())) {}
+      : t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                              fixture::rejectingFaceView())) {}
   void SetUp() override { ASSERT_EQ(t.init(sameForEachView(kPipeline), 100, 80), 1); }
   Face* buf() { return t.d.m_pMergedFaces; }
   Detector t;
@@ -273,8 +273,8 @@ TEST_F(CrossViewMerge, SameViewFollowsTheScoreRuleUnsquared) {
 // ---------------------------------------------------------------- detection
 
 TEST(MultiFaceDetect, NoCandidatesWritesNothing) {
-  Detector t(facetest::blobBytes(facetest::rejectingView(), facetest::rejectingView(),
-                                 facetest::rejectingView()));
+  Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                                 fixture::rejectingFaceView()));
   ASSERT_EQ(t.init(sameForEachView(kPipeline), 427, 320), 1);
   std::vector<Face> out(500, {7, 7, 7, 7, 7, 7, 7});
   EXPECT_EQ(t.d.Detect(facetest::randomBytes(427 * 320, 1).data(), out.data()), 0);
@@ -282,7 +282,7 @@ TEST(MultiFaceDetect, NoCandidatesWritesNothing) {
 }
 
 TEST(MultiFaceDetect, OneViewDetectionMarksViewZero) {
-  Detector t(facetest::blobBytes(facetest::rejectingView(), facetest::rejectingView(), edgeView()));
+  Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(), edgeView()));
   ASSERT_EQ(t.init(sameForEachView({0, 24, 4, 0, 10, 2, 2}), 427, 320), 1);
   std::vector<Face> out(500, {7, 7, 7, 7, 7, 7, 7});
   const int n = t.d.Detect_OneView(edgeImage().data(), out.data(), 2);
@@ -308,9 +308,9 @@ TEST(MultiFaceDetect, MoreThan500FacesWrites500) {
   std::vector<uint8_t> image(w * h, 200);
   for (int y = 20; y <= 1000; y += 20)
     for (int x = 20; x <= 1000; x += 20) image[y * w + x] = 0;
-  View dots = facetest::passingView();
-  dots[0] = {1, {labFeature(0, 6, 6, {255}, 1, 0)}};  // the dot at window (7, 7)
-  Detector t(facetest::blobBytes(dots, dots, dots));
+  FaceView dots = fixture::passingFaceView();
+  dots.stages[0] = {1, {faceBlockCodeRecord(0, 6, 6, {255}, 1, 0)}};  // the dot at window (7, 7)
+  Detector t(facetest::blobOf(dots, dots, dots));
   // Scale 0 only, no refinement: 3 x 2500 faces, of which gathering keeps the first 4096.
   ASSERT_EQ(t.init(sameForEachView({0, 1, 1, 0, 18, 2, 2}), w, h), 1);
   std::vector<Face> out(501, {7, 7, 7, 7, 7, 7, 7});

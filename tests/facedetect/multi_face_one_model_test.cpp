@@ -8,14 +8,15 @@
 #include "face_test_blobs.h"
 #include "face_test_images.h"
 #include "facedetect/face_kernels.h"
+#include "facedetect/face_model_blob.h"
 
 namespace {
 
-using facetest::constantFeature;
-using facetest::Feature;
-using facetest::labFeature;
-using facetest::pointIndex;
-using facetest::View;
+using fixture::faceConstantRecord;
+using fixture::FaceRecord;
+using fixture::faceBlockCodeRecord;
+using fixture::facePoint;
+using fixture::FaceView;
 
 constexpr float kScale1 = 1.2599200010299683f;
 
@@ -40,15 +41,13 @@ struct ScanInput {
   std::vector<uint8_t> codes;
 };
 
-// A view model over hand-made stages, its blob bytes starting 2 bytes into their buffer so
-// that 32-bit fields are not 4-byte aligned, as in view 1 of a real blob.
+// A view model over the first `stages` stages of a hand-made view, read from view 1 of a blob
+// (byte 671718: its 32-bit fields are not 4-byte aligned).
 class ViewUnderTest {
  public:
-  ViewUnderTest(const View& view, int labStages, multi_face_detect_view_parameters p)
-      : bytes_(2, 0) {
-    const std::vector<unsigned char> v = facetest::viewBytes(view);
-    bytes_.insert(bytes_.end(), v.begin(), v.end());
-    ok_ = model.InitModel(static_cast<int>(view.size()), labStages, 16, 16, bytes_.data() + 2);
+  ViewUnderTest(const FaceView& view, int stages, int labStages, multi_face_detect_view_parameters p)
+      : blob_(facetest::blobOf(fixture::rejectingFaceView(), view, fixture::rejectingFaceView())) {
+    ok_ = model.InitModel(stages, labStages, 16, 16, blob_.data() + kFaceViewOffset[1]);
     model.ApplyParam(p);
   }
   // Scans scale s of an input whose scaled size is that of `in`.
@@ -66,7 +65,7 @@ class ViewUnderTest {
   bool ok_ = false;
 
  private:
-  std::vector<unsigned char> bytes_;
+  fixture::Bytes blob_;
 };
 
 multi_face_detect_view_parameters params(int coarse, int step = 2, int start = 0, int end = 24,
@@ -79,12 +78,12 @@ std::vector<uint8_t> noise(int w, int h, uint32_t seed) { return facetest::rando
 // ---------------------------------------------------------------- model set-up
 
 TEST(OneViewModel, StagesPointIntoTheBlobAtAnUnalignedOffset) {
-  View view(2);
-  view[0].threshold = -7;
-  view[0].features = {constantFeature(1), constantFeature(2)};
-  view[1].threshold = 3;
-  view[1].features = {constantFeature(4)};
-  ViewUnderTest t(view, 1, params(2));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0].threshold = -7;
+  view.stages[0].records = {faceConstantRecord(1), faceConstantRecord(2)};
+  view.stages[1].threshold = 3;
+  view.stages[1].records = {faceConstantRecord(4)};
+  ViewUnderTest t(view, 2, 1, params(2));
   ASSERT_TRUE(t.ok_);
   const CMultiFaceOneModel& m = t.model;
   EXPECT_EQ(m.m_nStageCount, 2);
@@ -115,7 +114,7 @@ TEST(OneViewModel, ConstructionDefaultsAndCountChecks) {
 }
 
 TEST(OneViewModel, SettingsAreClampedIntoRange) {
-  ViewUnderTest t(facetest::passingView(), 9, params(10));
+  ViewUnderTest t(fixture::passingFaceView(), 18, 9, params(10));
   CMultiFaceOneModel& m = t.model;
   struct Case {
     multi_face_detect_view_parameters in;
@@ -138,10 +137,11 @@ TEST(OneViewModel, SettingsAreClampedIntoRange) {
 }
 
 TEST(OneViewModel, OffsetTablesMapPointZeroIntoEachScale) {
-  View view(3);
-  view[0].features = {labFeature(0, 0, 0, {}, 0, 0), labFeature(2, 15, 3, {}, 0, 0)};
-  view[1].features = {labFeature(1, 4, 15, {}, 0, 0)};
-  ViewUnderTest t(view, 2, params(2));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0].records = {fixture::faceCodeRecord({facePoint(0, 0, 0)}, {}, 0, 0),
+                            fixture::faceCodeRecord({facePoint(2, 15, 3)}, {}, 0, 0)};
+  view.stages[1].records = {fixture::faceCodeRecord({facePoint(1, 4, 15)}, {}, 0, 0)};
+  ViewUnderTest t(view, 3, 2, params(2));
   const int W = 40, H = 30;
   ASSERT_EQ(t.model.SetSize(W, H, t.scales.data()), 1);
   for (int s : {0, 1, 3}) {
@@ -159,12 +159,13 @@ TEST(OneViewModel, OffsetTablesMapPointZeroIntoEachScale) {
 }
 
 TEST(OneViewModel, WindowCodeComparesEachPointWithPointZero) {
-  ViewUnderTest t(facetest::passingView(1), 0, params(1));
   std::vector<uint16_t> window(768, 100);
-  Feature f;
+  FaceRecord f;
   for (int m = 0; m < 9; ++m) f.points[m] = static_cast<uint16_t>(10 * m + 300);
-  const std::vector<unsigned char> bytes = facetest::viewBytes({{0, {f}}});
-  const auto* rec = reinterpret_cast<const CMultiFaceOneModel::Feature*>(bytes.data() + 8);
+  FaceView view = fixture::passingFaceView();
+  view.stages[0].records = {f};
+  ViewUnderTest t(view, 1, 0, params(1));
+  const CMultiFaceOneModel::Feature* rec = t.model.m_pStages[0].pFeatures;
   EXPECT_EQ(t.model.FastCalOneLabFeat_Single_opt(rec, window.data()), 0);  // equal is not greater
   for (int m = 1; m <= 8; ++m) {
     std::vector<uint16_t> w = window;
@@ -181,7 +182,7 @@ TEST(OneViewModel, WindowCodeComparesEachPointWithPointZero) {
 
 TEST(OneViewScan, ScaledSizeOfSeventeenHasNoWindows) {
   for (auto [w, expect] : {std::pair<int, int>{17, 0}, {18, 1}, {19, 1}, {20, 2}}) {
-    ViewUnderTest t(facetest::passingView(2), 1, params(2));
+    ViewUnderTest t(fixture::passingFaceView(), 2, 1, params(2));
     ScanInput in(noise(w, 18, 1), w, 18);
     t.scan(in);
     EXPECT_EQ(t.model.m_nCandidateCount, expect) << w;
@@ -189,7 +190,7 @@ TEST(OneViewScan, ScaledSizeOfSeventeenHasNoWindows) {
 }
 
 TEST(OneViewScan, ScalesOutsideTheViewsRangeAppendNothing) {
-  ViewUnderTest t(facetest::passingView(2), 1, params(2, 2, 2, 4));
+  ViewUnderTest t(fixture::passingFaceView(), 2, 1, params(2, 2, 2, 4));
   ScanInput in(noise(20, 20, 2), 20, 20);
   for (int s : {0, 1, 4, 5}) t.scan(in, s, 20, 20);
   EXPECT_EQ(t.model.m_nCandidateCount, 0);
@@ -208,10 +209,10 @@ TEST(OneViewScan, LabStagesCompareTheRunningTotal) {
       {10, 10, -5, 5, true},   // total 5, although stage 1 alone scores -5
   };
   for (const Case& c : cases) {
-    View view(2);
-    view[0] = {c.threshold0, {constantFeature(c.score0)}};
-    view[1] = {c.threshold1, {constantFeature(c.score1)}};
-    ViewUnderTest t(view, 2, params(2));
+    FaceView view = fixture::passingFaceView();
+    view.stages[0] = {c.threshold0, {faceConstantRecord(c.score0)}};
+    view.stages[1] = {c.threshold1, {faceConstantRecord(c.score1)}};
+    ViewUnderTest t(view, 2, 2, params(2));
     ScanInput in(noise(18, 18, 3), 18, 18);
     t.scan(in);
     ASSERT_EQ(t.model.m_nCandidateCount, c.found ? 1 : 0) << c.score0 << " " << c.threshold1;
@@ -222,15 +223,15 @@ TEST(OneViewScan, LabStagesCompareTheRunningTotal) {
 }
 
 TEST(OneViewScan, WindowStagesCompareTheirOwnSum) {
-  View view(2);
-  view[0] = {0, {constantFeature(100)}};
-  view[1] = {0, {constantFeature(-1)}};  // running total 99, own sum -1
-  ViewUnderTest t(view, 1, params(2));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0] = {0, {faceConstantRecord(100)}};
+  view.stages[1] = {0, {faceConstantRecord(-1)}};  // running total 99, own sum -1
+  ViewUnderTest t(view, 2, 1, params(2));
   ScanInput in(noise(18, 18, 4), 18, 18);
   t.scan(in);
   EXPECT_EQ(t.model.m_nCandidateCount, 0);
-  view[1] = {-1, {constantFeature(-1)}};
-  ViewUnderTest u(view, 1, params(2));
+  view.stages[1] = {-1, {faceConstantRecord(-1)}};
+  ViewUnderTest u(view, 2, 1, params(2));
   u.scan(in);
   ASSERT_EQ(u.model.m_nCandidateCount, 1);
   EXPECT_EQ(u.candidates()[0].score, 99);
@@ -242,9 +243,9 @@ TEST(OneViewScan, LabStagesReadTheCodeAtPointZero) {
   std::vector<uint8_t> image(w * h, 90);
   image[12 * w + 13] = 20;
   ScanInput in(image, w, h);
-  View view(1);
-  view[0] = {1, {labFeature(0, 4, 5, {255}, 1, 0)}};  // block (5, 4) of the window
-  ViewUnderTest t(view, 1, params(1, 1));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0] = {1, {faceBlockCodeRecord(0, 4, 5, {255}, 1, 0)}};  // block (5, 4) of the window
+  ViewUnderTest t(view, 1, 1, params(1, 1));
   t.scan(in);
   // Block top-left (12, 11) = window origin + (5, 4): origin (7, 7).
   ASSERT_EQ(t.model.m_nCandidateCount, 1);
@@ -255,11 +256,11 @@ TEST(OneViewScan, LabStagesReadTheCodeAtPointZero) {
 TEST(OneViewScan, CoarseGridPositionsAreRefinedAtEverySubPosition) {
   // Nine LAB-plane stages and stage 9 on the grid of step 2; stages 10 to 17 at the four
   // sub-positions of each grid position that passed.
-  View view = facetest::passingView();
-  view[0] = {0, {constantFeature(4)}};
-  view[9] = {0, {constantFeature(2)}};
-  view[13] = {0, {constantFeature(1)}};
-  ViewUnderTest t(view, 9, params(10));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0] = {0, {faceConstantRecord(4)}};
+  view.stages[9] = {0, {faceConstantRecord(2)}};
+  view.stages[13] = {0, {faceConstantRecord(1)}};
+  ViewUnderTest t(view, 18, 9, params(10));
   ScanInput in(noise(20, 19, 5), 20, 19);  // grid x = 1, 3; y = 1
   t.scan(in);
   const int expect[][2] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}, {4, 1}, {3, 2}, {4, 2}};
@@ -280,10 +281,10 @@ TEST(OneViewScan, SubPositionsRunOnlyTheStagesAfterTheCoarseOnes) {
   const int w = 19, h = 18;
   std::vector<uint8_t> image(w * h, 50);
   image[1 * w + 2] = 60;  // grid origin (1, 1): its (0, 1) is brighter
-  View view(3);
-  view[1] = {0, {facetest::codeFeature({pointIndex(0, 0, 0), pointIndex(0, 0, 1)}, {1}, -1, 0)}};
-  view[2] = {0, {facetest::codeFeature({pointIndex(0, 0, 0), pointIndex(0, 0, 1)}, {1}, -1, 0)}};
-  ViewUnderTest t(view, 1, params(2));
+  FaceView view = fixture::passingFaceView();
+  view.stages[1] = {0, {fixture::faceCodeRecord({facePoint(0, 0, 0), facePoint(0, 0, 1)}, {1}, -1, 0)}};
+  view.stages[2] = {0, {fixture::faceCodeRecord({facePoint(0, 0, 0), facePoint(0, 0, 1)}, {1}, -1, 0)}};
+  ViewUnderTest t(view, 3, 1, params(2));
   ScanInput in(image, w, h);
   t.scan(in);
   EXPECT_EQ(t.model.m_nCandidateCount, 0);  // the grid position fails stage 1
@@ -303,7 +304,7 @@ TEST(OneViewScan, SubPositionsRunOnlyTheStagesAfterTheCoarseOnes) {
 
 TEST(OneViewScan, BoxesAreScaledWithTheirOwnRounding) {
   // Scale 1: window at x = 5 gets left = (int)(5 * 1.25992 + 0.5) = 6 and width 20.
-  ViewUnderTest t(facetest::passingView(1), 0, params(1, 1));
+  ViewUnderTest t(fixture::passingFaceView(), 1, 0, params(1, 1));
   ScanInput in(noise(22, 18, 6), 22, 18);  // (int)(28 / S) = 22, (int)(23 / S) = 18
   t.scan(in, 1, 28, 23);
   const auto c = t.candidates();
@@ -316,7 +317,7 @@ TEST(OneViewScan, BoxesAreScaledWithTheirOwnRounding) {
 }
 
 TEST(OneViewScan, CandidatesStopAt4095) {
-  ViewUnderTest t(facetest::passingView(1), 0, params(1, 1));
+  ViewUnderTest t(fixture::passingFaceView(), 1, 0, params(1, 1));
   ScanInput in(noise(100, 100, 7), 100, 100);  // 83 x 83 windows
   t.scan(in);
   EXPECT_EQ(t.model.m_nCandidateCount, 4095);
@@ -428,11 +429,11 @@ TEST_F(OneViewMergeTest, GetResultMarksTheViewAndStartForgetsTheCandidates) {
 // ---------------------------------------------------------------- the one-window stage tests
 
 TEST(OneViewJudge, StageTestsJudgeOneWindowAsTheScanDoes) {
-  View view(3);
-  view[0] = {3, {labFeature(0, 0, 0, {0}, 2, -9), labFeature(1, 0, 0, {0}, 2, -9)}};
-  view[1] = {6, {labFeature(0, 1, 1, {0}, 3, -9)}};
-  view[2] = {1, {constantFeature(5)}};
-  ViewUnderTest t(view, 2, params(3));
+  FaceView view = fixture::passingFaceView();
+  view.stages[0] = {3, {faceBlockCodeRecord(0, 0, 0, {0}, 2, -9), faceBlockCodeRecord(1, 0, 0, {0}, 2, -9)}};
+  view.stages[1] = {6, {faceBlockCodeRecord(0, 1, 1, {0}, 3, -9)}};
+  view.stages[2] = {1, {faceConstantRecord(5)}};
+  ViewUnderTest t(view, 3, 2, params(3));
   const std::vector<uint8_t> flat(20 * 20, 80);  // every code 0
   ScanInput in(flat, 20, 20);
   ASSERT_EQ(t.model.SetSize(20, 20, t.scales.data()), 1);

@@ -307,7 +307,7 @@ TEST(FaceBlob, LengthBytesThenAZero) {
   EXPECT_EQ(f.length, 5);
   EXPECT_EQ(std::memcmp(f.bytes.get(), blob.data(), 5), 0);
   EXPECT_EQ(f.bytes[5], 0);
-  EXPECT_EQ(loadFaceModel(f.length, f.bytes.get()), 1);
+  EXPECT_EQ(loadFaceModel(f.length, f.bytes.get()), 0);  // read whole, but five bytes are no face model
   sysExit();
 }
 

@@ -9,6 +9,7 @@
 
 #include "class_tables.h"
 #include "facedetect/face_model_buffer.h"
+#include "fixture/face_blob.h"
 #include "support/fixture_store.h"
 
 namespace {
@@ -136,25 +137,37 @@ TEST_F(ModelStore, PreClassifierThresholdIsReplacedByACopy) {
   EXPECT_TRUE(m_fThresholds_preclasses.empty());
 }
 
+// A generated face model followed by the terminating zero; returns its length L.
+long faceModelBytes(fixture::Bytes& blob) {
+  blob = fixture::encodeFaceBlob(fixture::makeFaceModel(1));
+  blob.push_back(0);
+  return static_cast<long>(blob.size()) - 1;
+}
+
 TEST_F(ModelStore, FaceModelIsForwardedWithItsTerminatingZero) {
-  const unsigned char blob[5] = {1, 2, 3, 4, 0};
-  EXPECT_EQ(loadFaceModel(4, blob), 1);
+  fixture::Bytes blob;
+  const long length = faceModelBytes(blob);
+  EXPECT_EQ(loadFaceModel(length, blob.data()), 1);
   ASSERT_NE(ZQM_MulitFaceModel_Buffer, nullptr);
-  EXPECT_NE(ZQM_MulitFaceModel_Buffer, blob);
-  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, blob, 5), 0);
-  EXPECT_EQ(loadFaceModel(-1, blob), 0);
+  EXPECT_NE(ZQM_MulitFaceModel_Buffer, blob.data());
+  EXPECT_EQ(std::memcmp(ZQM_MulitFaceModel_Buffer, blob.data(), blob.size()), 0);
+  EXPECT_EQ(loadFaceModel(-1, blob.data()), 0);
+  EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr);
+  const unsigned char notAModel[5] = {1, 2, 3, 4, 0};
+  EXPECT_EQ(loadFaceModel(4, notAModel), 0);
   EXPECT_EQ(ZQM_MulitFaceModel_Buffer, nullptr);
 }
 
 void loadWholeStore() {
   const std::vector<float> v = iota(12, 1.0f);
-  const unsigned char blob[3] = {7, 8, 0};
+  fixture::Bytes blob;
+  const long faceLength = faceModelBytes(blob);
   ASSERT_EQ(loadCodebook(2, 3, v.data()), 1);
   ASSERT_EQ(loadReducerMatrix(3, 2, v.data()), 1);
   ASSERT_EQ(loadClassifierFile(4, 3, v.data(), 3, v.data()), 1);
   ASSERT_EQ(loadPreClassifierFile(2, 3, v.data(), 3, v.data()), 1);
   ASSERT_EQ(loadPreClassifierThreshold({0.1f, 0.2f, 0.3f}), 1);
-  ASSERT_EQ(loadFaceModel(2, blob), 1);
+  ASSERT_EQ(loadFaceModel(faceLength, blob.data()), 1);
 }
 
 TEST_F(ModelStore, SysExitKeepsThePreClassifier) {

@@ -71,12 +71,11 @@ void FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(const uint8_t* src,
                                                              int srcW, int srcH, int dstW,
                                                              int dstH) {
   if (srcW < 2 || srcH < 2 || dstW <= 0 || dstH <= 0) return;
-  const int xStep = (srcW * 256) / std::max(dstW, 1);
-  const int yStep = (srcH * 256) / std::max(dstH, 1);
+  const facepixel::ResizeSteps step = facepixel::resizeSteps(srcW, srcH, dstW, dstH);
   for (int y = 0; y < dstH; ++y) {
-    const int Y = y * yStep;
-    const int sy = std::min(Y >> 8, srcH - 2);
-    const ResizeRow r = {src + sy * srcW, src + (sy + 1) * srcW, Y & 255, srcW, xStep};
+    int fy;
+    const int sy = facepixel::resizeSourceRow(y, step.y, srcH, &fy);
+    const ResizeRow r = {src + sy * srcW, src + (sy + 1) * srcW, fy, srcW, step.x};
     uint8_t* out = dst + y * dstW;
     int x = 0;
     if (dstW >= 8 && srcW >= 16) {
@@ -86,7 +85,7 @@ void FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(const uint8_t* src,
       continue;
     }
     for (; x < dstW; ++x) {
-      const int X = x * xStep;
+      const int X = x * step.x;
       out[x] = facepixel::bilinear(r.row0, r.row1, X >> 8, X & 255, r.fy);
     }
   }

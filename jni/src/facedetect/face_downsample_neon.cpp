@@ -51,16 +51,15 @@ inline uint8x8_t shiftNarrow(uint16x8_t sum, int power) {
 }  // namespace
 
 void DownSampleImage2_FirstScale_arm_neon_vector(uint8_t* dst, int dstW, int dstH, int octave,
-                                                 const uint8_t* src, int srcW, int /*srcH*/) {
+                                                 const uint8_t* src, int srcW, int srcH) {
   if (octave < 0 || octave > 7) return;
   if (octave == 0) {
     for (int y = 0; y < dstH; ++y) std::memcpy(dst + y * dstW, src + y * srcW, dstW);
   } else if (octave == 1) {
     meansOfOctaveOne(dst, dstW, dstH, src, srcW);
   } else {
-    for (int y = 0; y < dstH; ++y)
-      for (int x = 0; x < dstW; ++x)
-        dst[y * dstW + x] = facepixel::boxMean(src, srcW, octave, x, y);
+    // Larger octaves are plain box sums.
+    DownSampleImage2_FirstScale_arm_neon_portable(dst, dstW, dstH, octave, src, srcW, srcH);
   }
 }
 

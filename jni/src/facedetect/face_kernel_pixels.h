@@ -46,6 +46,21 @@ inline uint8_t halfMean(const uint8_t* image, int srcW, int x, int y, int shift)
   return static_cast<uint8_t>(sum >> shift);
 }
 
+// Column and row steps of the 8.8 fixed-point resize, by integer division.
+struct ResizeSteps {
+  int x, y;
+};
+inline ResizeSteps resizeSteps(int srcW, int srcH, int dstW, int dstH) {
+  return {(srcW * 256) / (dstW > 1 ? dstW : 1), (srcH * 256) / (dstH > 1 ? dstH : 1)};
+}
+
+// Source row and fraction of output row y. Only the row is clamped; fy keeps its value.
+inline int resizeSourceRow(int y, int yStep, int srcH, int* fy) {
+  const int Y = y * yStep;
+  *fy = Y & 255;
+  return (Y >> 8) < srcH - 2 ? (Y >> 8) : srcH - 2;
+}
+
 // One bilinear output: fx, fy the 8-bit fractions, row0/row1 the two source rows, sx the column.
 inline uint8_t bilinear(const uint8_t* row0, const uint8_t* row1, int sx, int fx, int fy) {
   const int w00 = ((256 - fx) * (256 - fy)) >> 8;
