@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -66,5 +67,34 @@ struct FailAllocationsFrom {
   }
   ~FailAllocationsFrom() { vl_kdforest_fail_allocations_from(-1); }
 };
+
+// The nearest neighbour of q within budget comparisons (0: no limit).
+inline _VlKDForestNeighbor queryOne(_VlKDForest* f, const std::vector<float>& q, uint32_t budget,
+                             uint32_t* comparisons = nullptr) {
+  vl_kdforest_set_max_num_comparisons(f, budget);
+  _VlKDForestNeighbor n{};
+  const uint32_t c = vl_kdforest_query(f, &n, 1, q.data());
+  if (comparisons != nullptr) *comparisons = c;
+  return n;
+}
+
+// Data indices held by the leaves below a node, in tree order.
+inline void collect(const _VlKDTree* tree, int32_t node, std::vector<uint32_t>& out) {
+  const _VlKDNode& n = tree->nodes[node];
+  if (n.lowerChild < 0) {
+    for (int32_t i = -n.lowerChild - 1; i < -n.upperChild - 1; ++i) out.push_back(tree->dataIndex[i].index);
+    return;
+  }
+  collect(tree, n.lowerChild, out);
+  collect(tree, n.upperChild, out);
+}
+
+// The same, sorted.
+inline std::vector<uint32_t> pointsBelow(const _VlKDTree* tree, int32_t node) {
+  std::vector<uint32_t> v;
+  collect(tree, node, v);
+  std::sort(v.begin(), v.end());
+  return v;
+}
 
 }  // namespace kdtest
