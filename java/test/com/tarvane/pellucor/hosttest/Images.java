@@ -32,4 +32,16 @@ final class Images {
     if (!ImageIO.write(image, "jpeg", file.toFile())) throw new IOException("no JPEG writer");
     return file;
   }
+
+  /**
+   * Draws the fixture's detectable face: a dark-centred square cone whose brightness is
+   * 40 + 200 d / radius at distance d = max(|dx|, |dy|) from (cx, cy), clipped to the image.
+   */
+  static void drawFacePattern(byte[] image, int width, int height, int cx, int cy, int radius) {
+    for (int y = Math.max(0, cy - radius); y <= Math.min(height - 1, cy + radius); ++y)
+      for (int x = Math.max(0, cx - radius); x <= Math.min(width - 1, cx + radius); ++x) {
+        int d = Math.max(Math.abs(x - cx), Math.abs(y - cy));
+        image[y * width + x] = (byte) (40 + 200 * d / radius);
+      }
+  }
 }
