@@ -116,6 +116,7 @@ TEST_F(StartUpTest, FailuresLeaveTheLibraryUninitialised) {
        }},
       {"truncated classifier", [](fixture::ModelFiles& f) { f["ClassifierModel.db"].pop_back(); }},
       {"empty codebook", [](fixture::ModelFiles& f) { f["Codebook.db"].assign(8, 0); }},
+      {"truncated face model", [](fixture::ModelFiles& f) { f["FaceDetectionModel.db"].resize(4000); }},
       {"reduction rows",
        [](fixture::ModelFiles& f) {
          fixture::Matrix m(127, 16, 0.5f);

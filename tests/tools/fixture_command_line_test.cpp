@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture/face_designs.h"
 #include "fixture/model_directory.h"
 #include "support/fixture_dir.h"
 
@@ -44,6 +45,16 @@ TEST(FixtureCommandLine, ReferenceSizeThenOverrides) {
   EXPECT_EQ(o.D, 32);
   EXPECT_EQ(o.P, 3);
   EXPECT_EQ(directory, "out");
+}
+
+TEST(FixtureCommandLine, DetectableFacesSurviveReference) {
+  testsupport::TempDir dir;
+  const std::string target = dir.file("models");
+  ASSERT_EQ(run({"--detectable-faces", "--reference", target}), 0);
+  fixture::ModelOptions o = fixture::referenceSizeOptions();
+  fixture::useDetectableFaces(o);
+  EXPECT_EQ(testsupport::readFileBytes(target + "/" + fixture::kFaceModelFile),
+            fixture::makeModelFiles(o).at(fixture::kFaceModelFile));
 }
 
 TEST(FixtureCommandLine, BadArgumentsPrintUsage) {
