@@ -1,0 +1,96 @@
+// The two process methods of the Java class: one image to 26 ranked labels and confidences.
+// Built once the pipeline driver is in the tree.
+#if __has_include("sys_proc.h")
+#include <android/log.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "host/interpretation.h"
+#include "host/jni_helpers.h"
+#include "host/quram_decoder.h"
+#include "host/result_array.h"
+#include "host/ternavox_jni.h"
+#include "host/work_buffers.h"
+#include "sys_proc.h"
+
+namespace {
+
+// The decoder's result, released on every return after the decode, also when there is none.
+class DecodedJpeg {
+ public:
+  explicit DecodedJpeg(const char* path) : record_(QuramDecodeFile(path, 1, 320, 320)) {
+    if (record_ != nullptr) {
+      const unsigned char* r = static_cast<const unsigned char*>(record_);
+      std::memcpy(&width_, r + kQuramWidthOffset, sizeof width_);
+      std::memcpy(&height_, r + kQuramHeightOffset, sizeof height_);
+      std::memcpy(&pixels_, r + kQuramPixelsOffset, sizeof pixels_);
+    }
+  }
+  ~DecodedJpeg() { QuramDestroyDecResult(record_); }
+  bool decoded() const { return record_ != nullptr && width_ > 0 && height_ > 0; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  const unsigned char* pixels() const { return pixels_; }
+  DecodedJpeg(const DecodedJpeg&) = delete;
+  DecodedJpeg& operator=(const DecodedJpeg&) = delete;
+
+ private:
+  void* record_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  const unsigned char* pixels_ = nullptr;
+};
+
+// The pipeline, the two interpretation passes and, on success, the result array.
+int classify(JNIEnv* env, WorkBuffers& buffers, const unsigned char* pixels, int width,
+             int height, int channels, jobjectArray result) {
+  int status = sysProc(pixels, width, height, channels, buffers.rawScores, buffers.pipelineInts,
+                       buffers.faces);
+  if (status != 0) return status;
+  ResultSlots slots;
+  status = interpretScores(buffers, slots);
+  if (status != 0) return status;
+  return writeResultArray(env, result, slots);
+}
+
+bool resultArrayUsable(JNIEnv* env, jobjectArray result) {
+  return jniArrayLength(env, result) >= kResultArrayLength;
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL
+Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
+    JNIEnv* env, jclass, jbyteArray pixels, jint width, jint height, jint channels,
+    jobjectArray result) {
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3)) return 1;
+  // Arrays the pixels or the 52 results do not fit in: rejected before anything is taken.
+  const long long needed = static_cast<long long>(width) * height * channels;
+  if (jniArrayLength(env, pixels) < needed || !resultArrayUsable(env, result)) return 1;
+  WorkBuffers buffers;
+  if (!buffers.allocate()) return 3;
+  JniByteElements bytes(env, pixels);
+  if (bytes.get() == nullptr) return 3;
+  return classify(env, buffers, reinterpret_cast<const unsigned char*>(bytes.get()), width, height,
+                  channels, result);
+}
+
+extern "C" JNIEXPORT jint JNICALL
+Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcessJpeg(
+    JNIEnv* env, jclass, jobjectArray result, jstring path) {
+  if (path == nullptr || !resultArrayUsable(env, result)) return 1;
+  JniUtfChars chars(env, path);
+  if (chars.get() == nullptr) return 3;
+  DecodedJpeg jpeg(chars.get());
+  chars.release();
+  if (!jpeg.decoded()) {
+    __android_log_print(ANDROID_LOG_INFO, "ICNative", "Native QURAM DECODE FAILED");
+    return 4;
+  }
+  WorkBuffers buffers;
+  if (!buffers.allocate()) return 3;
+  return classify(env, buffers, jpeg.pixels(), jpeg.width(), jpeg.height(), 1, result);
+}
+
+#endif  // __has_include("sys_proc.h")
