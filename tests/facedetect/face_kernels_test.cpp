@@ -353,6 +353,16 @@ TEST(FaceKernelsVector, BilinearResizeEqualsPortable) {
       ASSERT_EQ(a, b) << w << " x " << h << " / " << f;
     }
   }
+  // Columns are done in chunks of 256: widths around one and two chunks, and a last chunk
+  // narrower than a group of 8.
+  for (int dw : {255, 256, 257, 260, 263, 264, 511, 512, 513}) {
+    const int w = dw * 13 / 10 + 1, h = 20, dh = 15;
+    const std::vector<uint8_t> src = randomBytes(w * h, ++seed);
+    std::vector<uint8_t> a(dw * dh, kUnwritten8), b(dw * dh, kUnwritten8);
+    FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(src.data(), a.data(), w, h, dw, dh);
+    FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(src.data(), b.data(), w, h, dw, dh);
+    ASSERT_EQ(a, b) << w << " to " << dw;
+  }
   // The detector's largest steps: 427 x 320 and its octave images.
   for (auto [w, h] : {std::pair<int, int>{427, 320}, {213, 160}, {106, 80}}) {
     const std::vector<uint8_t> src = randomBytes(w * h, ++seed);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "face_test_blobs.h"
 #include "face_test_images.h"
+#include "facedetect/face_kernels.h"
 
 namespace {
 
@@ -172,6 +174,31 @@ TEST(MultiFacePyramid, ALaterFirstScaleBuildsItsOctaveFromTheInput) {
     EXPECT_EQ(all[k].top, later[k].top) << k;
     EXPECT_EQ(all[k].right, later[k].right) << k;
   }
+}
+
+TEST(MultiFacePyramid, CodesThatDoNotExistAreZeroAtEveryScale) {
+  // Scales 0 to 3 of a noise image: scale 0 wrote codes where scale 3 has its last two rows
+  // and columns; those hold 0 after scale 3, and the other codes are scale 3's own.
+  const int W = 120, H = 90;
+  Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                              fixture::rejectingFaceView()));
+  ASSERT_EQ(t.init(sameForEachView({0, 4, 4, 25, 10, 2, 2}), W, H), 1);
+  const std::vector<uint8_t> image = facetest::randomBytes(W * H, 21);
+  for (CMultiFaceOneModel& v : t.d.m_views) v.Start();
+  ASSERT_EQ(t.d.DetectFaceRect(image.data(), nullptr, -1), 1);
+  const int sw = W / 2, sh = H / 2;  // scale 3: S = 2
+  std::vector<uint8_t> codes(3 * sw * sh, 0);
+  FDZQM16_GetLABData_All_arm_neon(t.d.m_pFeaturePlanes, codes.data(), sw, sh);
+  EXPECT_TRUE(std::equal(codes.begin(), codes.end(), t.d.m_pCodePlanes));
+  int nonZeroBefore = 0;
+  std::vector<uint16_t> planes(3 * W * H);
+  std::vector<uint8_t> scale0(3 * W * H);
+  FDZQM16_GetBlockSumHaarData_All_arm_neon(planes.data(), image.data(), W, H);
+  FDZQM16_GetLABData_All_arm_neon(planes.data(), scale0.data(), W, H);
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < sh; ++y)
+      for (int x = sw - 2; x < sw; ++x) nonZeroBefore += scale0[p * sw * sh + y * sw + x] != 0;
+  EXPECT_GT(nonZeroBefore, 0);  // scale 0 left codes there
 }
 
 TEST(MultiFacePyramid, SixteenBySixteenHasNoWindow) {
