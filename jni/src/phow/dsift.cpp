@@ -1,0 +1,263 @@
+#include "phow/dsift.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "phow/dsift_kernels.h"
+#include "phow/imconvcol.h"
+
+using namespace phow_detail;
+
+namespace {
+
+using SmoothFn = int (*)(int16_t*, unsigned, const int16_t*, unsigned, unsigned, unsigned,
+                         unsigned, unsigned, unsigned);
+
+// One form of every step of vl_dsift_process.
+struct DsiftKernels {
+  void (*gradient)(int16_t* const*, const float*, int, int);
+  SmoothFn smooth;
+  void (*sample)(const DsiftGrid&, const int16_t*, const float*, int, float*);
+  void (*normalize)(float*, VlDsiftFrame*, int, float);
+};
+
+int framesAlong(int boundMin, int boundMax, int numBins, int binSize, int step) {
+  const int range = boundMax - boundMin - (numBins - 1) * binSize;
+  return range >= 0 ? range / step + 1 : 0;
+}
+
+void freeFrameBuffers(VlDsiftFilter_* f) {
+  std::free(f->frames);
+  std::free(f->descriptors);
+  if (f->gradientPlanes != nullptr) {
+    for (int t = 0; t < f->planeCapacity; ++t) std::free(f->gradientPlanes[t]);
+    std::free(f->gradientPlanes);
+  }
+  f->frames = nullptr;
+  f->descriptors = nullptr;
+  f->gradientPlanes = nullptr;
+  f->descriptorCapacity = 0;
+  f->frameCapacity = 0;
+  f->planeCapacity = 0;
+}
+
+// malloc for a request that may be empty: an empty request is no failure.
+bool allocate(void** out, size_t bytes) {
+  *out = bytes == 0 ? nullptr : std::malloc(bytes);
+  return bytes == 0 || *out != nullptr;
+}
+
+bool allocateFrameBuffers(VlDsiftFilter_* f) {
+  freeFrameBuffers(f);
+  const size_t planeBytes = static_cast<size_t>(f->imageWidth) * f->imageHeight * sizeof(int16_t);
+  void* frames;
+  void* descriptors;
+  void* planes;
+  bool ok = allocate(&frames, static_cast<size_t>(f->numFrames) * sizeof(VlDsiftFrame));
+  f->frames = static_cast<VlDsiftFrame*>(frames);
+  ok = ok && allocate(&descriptors, static_cast<size_t>(f->numFrames) * f->descriptorSize *
+                                        sizeof(float));
+  f->descriptors = ok ? static_cast<float*>(descriptors) : nullptr;
+  ok = ok && allocate(&planes, static_cast<size_t>(f->numOrientations) * sizeof(int16_t*));
+  f->gradientPlanes = ok ? static_cast<int16_t**>(planes) : nullptr;
+  if (ok && f->gradientPlanes != nullptr) {
+    for (int t = 0; t < f->numOrientations; ++t) f->gradientPlanes[t] = nullptr;
+    f->planeCapacity = f->numOrientations;  // lets freeFrameBuffers release a partial set
+    for (int t = 0; t < f->numOrientations && ok; ++t) {
+      void* plane;
+      ok = allocate(&plane, planeBytes);
+      f->gradientPlanes[t] = static_cast<int16_t*>(plane);
+    }
+  }
+  if (!ok) {
+    freeFrameBuffers(f);
+    return false;
+  }
+  f->descriptorCapacity = f->descriptorSize;
+  f->frameCapacity = f->numFrames;
+  f->planeCapacity = f->numOrientations;
+  return true;
+}
+
+int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
+  const int width = f->imageWidth;
+  const int height = f->imageHeight;
+  if (width < 2 || height < 2) return -1;
+  _vl_dsift_update_buffers(f);
+  if (f->descriptorSize != f->descriptorCapacity || f->numOrientations != f->planeCapacity ||
+      f->numFrames != f->frameCapacity) {
+    if (!allocateFrameBuffers(f)) return -1;
+  }
+  const size_t planeBytes = static_cast<size_t>(width) * height * sizeof(int16_t);
+  for (int t = 0; t < f->numOrientations; ++t) std::memset(f->gradientPlanes[t], 0, planeBytes);
+
+  k.gradient(f->gradientPlanes, image, width, height);
+
+  const DsiftGrid grid{width,
+                       framesAlong(f->boundMinX, f->boundMaxX, f->numBinsX, f->binSizeX,
+                                   f->frameStepX),
+                       framesAlong(f->boundMinY, f->boundMaxY, f->numBinsY, f->binSizeY,
+                                   f->frameStepY),
+                       f->boundMinX,
+                       f->boundMinY,
+                       f->frameStepX,
+                       f->frameStepY,
+                       f->binSizeX,
+                       f->binSizeY};
+  // The bin weights do not depend on the orientation: computed once per call.
+  float meanX[4], meanY[4], weights[16];
+  for (int b = 0; b < 4; ++b) {
+    meanX[b] = _vl_dsift_bin_window_mean(f->binSizeX, f->numBinsX, b, f->windowSize);
+    meanY[b] = _vl_dsift_bin_window_mean(f->binSizeY, f->numBinsY, b, f->windowSize);
+  }
+  for (int by = 0; by < 4; ++by) {
+    for (int bx = 0; bx < 4; ++bx) {
+      weights[4 * by + bx] =
+          (static_cast<float>(f->binSizeX) * (meanY[by] * static_cast<float>(f->binSizeY))) *
+          meanX[bx];
+    }
+  }
+
+  const unsigned flags = VL_PAD_BY_CONTINUITY | VL_TRANSPOSE;
+  for (int t = 0; t < f->numOrientations; ++t) {
+    if (k.smooth(f->convBuffer1, height, f->gradientPlanes[t], width, height, width,
+                 f->binSizeY, 1, flags) != 0 ||
+        k.smooth(f->convBuffer2, width, f->convBuffer1, height, width, height, f->binSizeX, 1,
+                 flags) != 0) {
+      return -1;
+    }
+    k.sample(grid, f->convBuffer2, weights, t, f->descriptors);
+  }
+
+  const float halfX = 0.5f * static_cast<float>(f->binSizeX) * static_cast<float>(f->numBinsX - 1);
+  const float halfY = 0.5f * static_cast<float>(f->binSizeY) * static_cast<float>(f->numBinsY - 1);
+  for (int j = 0; j < grid.numFramesY; ++j) {
+    for (int i = 0; i < grid.numFramesX; ++i) {
+      VlDsiftFrame& fr = f->frames[j * grid.numFramesX + i];
+      fr.x = static_cast<double>(static_cast<float>(f->boundMinX + i * f->frameStepX) + halfX);
+      fr.y = static_cast<double>(static_cast<float>(f->boundMinY + j * f->frameStepY) + halfY);
+    }
+  }
+  const int frameSizeX = f->binSizeX * (f->numBinsX - 1) + 1;
+  const int frameSizeY = f->binSizeY * (f->numBinsY - 1) + 1;
+  const float inverseArea = 1.0f / static_cast<float>(frameSizeX * frameSizeY);
+  k.normalize(f->descriptors, f->frames, f->numFrames, inverseArea);
+  return 0;
+}
+
+const DsiftKernels kPortableKernels{_vl_dsift_compute_gradient_planes_portable,
+                                    vl_imconvcoltri_short_portable,
+                                    _vl_dsift_sample_orientation_portable,
+                                    _vl_dsift_normalize_descriptors_portable};
+#if PELLUCOR_HAVE_VECTOR
+const DsiftKernels kVectorKernels{_vl_dsift_compute_gradient_planes_vector,
+                                  vl_imconvcoltri_short_vector,
+                                  _vl_dsift_sample_orientation_vector,
+                                  _vl_dsift_normalize_descriptors_vector};
+#endif
+
+}  // namespace
+
+VlDsiftFilter_* vl_dsift_new(int imageWidth, int imageHeight) {
+  if (imageWidth < 1 || imageHeight < 1) return nullptr;
+  VlDsiftFilter_* f = static_cast<VlDsiftFilter_*>(std::malloc(sizeof(VlDsiftFilter_)));
+  if (f == nullptr) return nullptr;
+  f->imageWidth = imageWidth;
+  f->imageHeight = imageHeight;
+  f->frameStepX = 5;
+  f->frameStepY = 5;
+  f->boundMinX = 0;
+  f->boundMinY = 0;
+  f->boundMaxX = imageWidth - 1;
+  f->boundMaxY = imageHeight - 1;
+  f->numOrientations = 8;
+  f->numBinsX = 4;
+  f->numBinsY = 4;
+  f->binSizeX = 5;
+  f->binSizeY = 5;
+  f->useFlatWindow = 0;
+  f->windowSize = 2.0;
+  f->frames = nullptr;
+  f->descriptors = nullptr;
+  f->descriptorCapacity = 0;
+  f->frameCapacity = 0;
+  f->planeCapacity = 0;
+  f->gradientPlanes = nullptr;
+  const size_t planeBytes = static_cast<size_t>(imageWidth) * imageHeight * sizeof(int16_t);
+  f->convBuffer1 = static_cast<int16_t*>(std::malloc(planeBytes));
+  f->convBuffer2 = static_cast<int16_t*>(std::malloc(planeBytes));
+  if (f->convBuffer1 == nullptr || f->convBuffer2 == nullptr) {
+    std::free(f->convBuffer1);
+    std::free(f->convBuffer2);
+    std::free(f);
+    return nullptr;
+  }
+  _vl_dsift_update_buffers(f);
+  return f;
+}
+
+VlDsiftFilter_* vl_dsift_new_basic(int imageWidth, int imageHeight, int step, int binSize) {
+  VlDsiftFilter_* f = vl_dsift_new(imageWidth, imageHeight);
+  if (f == nullptr) return nullptr;
+  f->binSizeX = binSize;
+  f->binSizeY = binSize;
+  _vl_dsift_update_buffers(f);
+  f->frameStepX = step;
+  f->frameStepY = step;
+  _vl_dsift_update_buffers(f);
+  return f;
+}
+
+void _vl_dsift_update_buffers(VlDsiftFilter_* f) {
+  const int nx = framesAlong(f->boundMinX, f->boundMaxX, f->numBinsX, f->binSizeX, f->frameStepX);
+  const int ny = framesAlong(f->boundMinY, f->boundMaxY, f->numBinsY, f->binSizeY, f->frameStepY);
+  f->numFrames = nx * ny;
+  f->descriptorSize = f->numOrientations * f->numBinsX * f->numBinsY;
+}
+
+int vl_dsift_process_portable(VlDsiftFilter_* self, const float* image) {
+  return processWith(self, image, kPortableKernels);
+}
+
+#if PELLUCOR_HAVE_VECTOR
+int vl_dsift_process_vector(VlDsiftFilter_* self, const float* image) {
+  return processWith(self, image, kVectorKernels);
+}
+#endif
+
+int vl_dsift_process(VlDsiftFilter_* self, const float* image) {
+#if PELLUCOR_HAVE_VECTOR
+  return vl_dsift_process_vector(self, image);
+#else
+  return vl_dsift_process_portable(self, image);
+#endif
+}
+
+void vl_dsift_delete(VlDsiftFilter_* self) {
+  if (self == nullptr) return;
+  freeFrameBuffers(self);
+  std::free(self->convBuffer1);
+  std::free(self->convBuffer2);
+  std::free(self);
+}
+
+float* _vl_dsift_new_kernel(int binSize, int numBins, int binIndex, double windowSize) {
+  const int n = 2 * binSize - 1;
+  float* ker = static_cast<float*>(std::malloc(static_cast<size_t>(n) * sizeof(float)));
+  if (ker == nullptr) return nullptr;
+  const float inverseBin = 1.0f / static_cast<float>(binSize);
+  const float inverseWidth = 1.0f / (static_cast<float>(binSize) * static_cast<float>(windowSize));
+  const float delta = static_cast<float>(binSize) *
+                      (static_cast<float>(binIndex) - static_cast<float>(numBins - 1) / 2.0f);
+  for (int u = 1 - binSize; u <= binSize - 1; ++u) {
+    const float triangle = 1.0f - static_cast<float>(u < 0 ? -u : u) * inverseBin;
+    float value = triangle;
+    if (binIndex >= 0) {
+      const float z = (static_cast<float>(u) - delta) * inverseWidth;
+      value = triangle * std::exp(-0.5f * z * z);
+    }
+    ker[u + binSize - 1] = value;
+  }
+  return ker;
+}

@@ -1,0 +1,134 @@
+// The steps of vl_dsift_process, each with a portable and (in vector builds) a vector form that
+// give the same bits, and the fixed-point helpers they share.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "phow/dsift.h"
+
+namespace phow_detail {
+
+constexpr float kQuarterPi = 0x1.921fb6p-1f;
+constexpr float kThreeQuarterPi = 0x1.2d97c8p+1f;
+constexpr float kTwoPi = 0x1.921fb6p+2f;
+constexpr float kFourOverPi = 0x1.45f306p+0f;  // the four-pixel form's 8 / (2 pi)
+constexpr double kOneOverTwoPi = 0.15915494309189535;
+constexpr float kEpsilon = 0x1p-23f;
+constexpr float kClampFraction = 0x1.99999ap-3f;  // 0.2
+// The smallest float at or above 1e-8: for float v, v < kTinyFloat exactly when
+// (double)v < 1e-8.
+constexpr float kTinyFloat = 0x1.5798f0p-27f;
+constexpr uint32_t kInvSqrtMagic = 0x5F3759DFu;
+
+inline float floatFromBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+inline uint32_t bitsOfFloat(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// 1 / sqrt(v): the bit-pattern estimate and two Newton steps, each written as
+// y (1.5 - ((0.5 v) y) y).
+inline float fastInvSqrt(float v) {
+  const float half = 0.5f * v;
+  float y = floatFromBits(kInvSqrtMagic - (bitsOfFloat(v) >> 1));
+  y = y * (1.5f - half * y * y);
+  y = y * (1.5f - half * y * y);
+  return y;
+}
+
+inline float fastSqrt(float v) {
+  return static_cast<double>(v) < 1e-8 ? 0.0f : v * fastInvSqrt(v);
+}
+
+// Angle of (gx, gy) in [0, 2 pi] by the polynomial arc tangent.
+inline float fastAtan2(float gy, float gx) {
+  const float ay = std::fabs(gy) + kEpsilon;
+  float r, base;
+  if (gx >= 0.0f) {
+    r = (gx - ay) / (gx + ay);
+    base = kQuarterPi;
+  } else {
+    r = (gx + ay) / (ay - gx);
+    base = kThreeQuarterPi;
+  }
+  float a = base + (0.1821f * r * r - 0.9675f) * r;
+  if (gy < 0.0f) a = -a;
+  while (a > kTwoPi) a -= kTwoPi;
+  while (a < 0.0f) a += kTwoPi;
+  return a;
+}
+
+inline int16_t lowSixteenBits(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+}
+
+// Magnitude times 256, split between the two orientation planes around its angle, at one pixel.
+// The four-pixel groups bin the angle by the single-precision 4 / pi, single pixels by the
+// double-precision 8 / (2 pi).
+inline void writePixelGradient(int16_t* const* planes, size_t index, float gx, float gy,
+                               bool fourPixelForm) {
+  const float m2 = gx * gx + gy * gy;
+  const int32_t mag = static_cast<double>(m2) < 1e-8
+                          ? 0
+                          : static_cast<int32_t>((256.0f * m2) * fastInvSqrt(m2) + 0.5f);
+  const float a = fastAtan2(gy, gx);
+  const float nt = fourPixelForm
+                       ? a * kFourOverPi
+                       : static_cast<float>(static_cast<double>(a) * 8.0 * kOneOverTwoPi);
+  const int32_t bin = static_cast<int32_t>(nt);  // nt >= 0: truncation is the floor
+  const float rho = nt - static_cast<float>(bin);
+  const float m = static_cast<float>(mag);
+  const int32_t low = static_cast<int32_t>((1.0f - rho) * m + 0.5f);
+  const int32_t high = static_cast<int32_t>(rho * m + 0.5f);
+  planes[bin & 7][index] = lowSixteenBits(low);
+  planes[(bin + 1) & 7][index] = lowSixteenBits(high);
+}
+
+// Frames of one process call: numFramesX across, numFramesY down, frame (i, j) starting at
+// (minX + i stepX, minY + j stepY); bins of binSizeX x binSizeY.
+struct DsiftGrid {
+  int width;
+  int numFramesX;
+  int numFramesY;
+  int minX;
+  int minY;
+  int stepX;
+  int stepY;
+  int binSizeX;
+  int binSizeY;
+};
+
+// Fills the eight orientation planes (already zero) from the image gradient.
+void _vl_dsift_compute_gradient_planes_portable(int16_t* const* planes, const float* image,
+                                                int width, int height);
+// Writes value orientation + 8 bx + 32 by of every frame's descriptor: the bin weight times
+// the smoothed plane at the bin centre.
+void _vl_dsift_sample_orientation_portable(const DsiftGrid& grid, const int16_t* smoothed,
+                                           const float* binWeights, int orientation,
+                                           float* descriptors);
+// Sets each frame's norm and normalises, clamps and renormalises its 128 values.
+void _vl_dsift_normalize_descriptors_portable(float* descriptors, VlDsiftFrame* frames,
+                                              int numFrames, float inverseFrameArea);
+#if PELLUCOR_HAVE_VECTOR
+void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
+                                              int width, int height);
+void _vl_dsift_sample_orientation_vector(const DsiftGrid& grid, const int16_t* smoothed,
+                                         const float* binWeights, int orientation,
+                                         float* descriptors);
+void _vl_dsift_normalize_descriptors_vector(float* descriptors, VlDsiftFrame* frames,
+                                            int numFrames, float inverseFrameArea);
+#endif
+
+// Mean of the Gaussian bin weighting over the 2 binSize - 1 pixels of bin binIndex.
+float _vl_dsift_bin_window_mean(int binSize, int numBins, int binIndex, double windowSize);
+
+}  // namespace phow_detail
