@@ -1,0 +1,41 @@
+// The extractor's algorithm over one set of kernel forms, so that the whole extraction can run
+// in its portable and its vector form side by side.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "phow/dsift.h"
+#include "phow/phow_extractor.h"
+
+struct PhowKernels {
+  int (*convolveColumns)(float*, unsigned, const float*, unsigned, unsigned, unsigned,
+                         const float*, int, int, int, unsigned);
+  int (*dsiftProcess)(VlDsiftFilter_*, const float*);
+  void (*descriptorToBytes)(const float*, unsigned char*, int);
+  int (*product)(const cv::Mat&, const cv::Mat&, double, const cv::Mat&, double, cv::Mat&);
+};
+
+// The build's forms (vector when built), and the portable forms in every build.
+const PhowKernels& phowKernels();
+const PhowKernels& phowPortableKernels();
+#if PELLUCOR_HAVE_VECTOR
+const PhowKernels& phowVectorKernels();
+#endif
+
+// Output column of filter value t + T bx + T X by (orientation t of bin column bx, bin row by):
+// the bins transposed and the orientations mirrored, which is the upright layout of a
+// transposed image.
+int phowDescriptorColumn(int t, int bx, int by, int numOrientations, int numBinsY);
+
+int phowCompute(const PhowExtractor& extractor, const PhowKernels& kernels, const float* image,
+                int width, int height, cv::Mat& frames, cv::Mat& descriptors);
+// Steps 1 to 4 of one bin size of compute: smoothing, the dense SIFT pass and the contrast
+// threshold, into frames and descriptors (replaced, not appended).
+int phowExtractBinSize(const PhowExtractor& extractor, const PhowKernels& kernels, int binIndex,
+                       const float* image, int width, int height, float* scratch,
+                       cv::Mat& frames, cv::Mat& descriptors);
+int phowComputeDsiftFeature(const PhowKernels& kernels, const float* image, int width,
+                            int height, const DsiftFeatureParams& params, cv::Mat& frames,
+                            cv::Mat& descriptors);
+int phowSmoothGrayImage(const PhowKernels& kernels, float* out, const float* in, int width,
+                        int height, double sigma);
