@@ -10,64 +10,120 @@ namespace {
 
 using phow_detail::TriangularPass;
 
-// Four adjacent columns, one 32-bit lane each; unsigned lanes so that every sum wraps.
-void filterFourColumns(const TriangularPass& p, unsigned x, uint32x4_t* buf) {
-  const int H = p.height;
-  const int F = p.size;
-  uint32x4_t* b = buf + F;
-  auto load = [&](int y) {
-    return vreinterpretq_u32_s32(vmovl_s16(vld1_s16(p.src + y * p.srcStride + x)));
-  };
-  b[H - 1] = load(H - 1);
-  for (int y = H - 2; y >= 0; --y) b[y] = vaddq_u32(b[y + 1], load(y));
-  if (p.continuity) {
-    const uint32x4_t first = load(0);
-    for (int y = -1; y >= -F; --y) b[y] = vaddq_u32(b[y + 1], first);
-  } else {
-    for (int y = -1; y >= -F; --y) b[y] = b[y + 1];
+// Wrapping lane products. SIMDe multiplies unsigned lanes as signed ones, whose overflow the
+// sanitizers report; the vector extension's unsigned product wraps by definition.
+inline uint32x4_t multiplyLanes(uint32x4_t a, uint32_t b) {
+#if defined(__ARM_NEON) || defined(__ARM_NEON__)
+  return vmulq_n_u32(a, b);
+#else
+  return a * vdupq_n_u32(b);
+#endif
+}
+
+// Writes four outputs (k .. k + 3) of four columns as four destination rows: two rounds of
+// zips transpose the 4 x 4 block.
+[[gnu::always_inline]] inline void storeTransposed4(int16_t* out, size_t ds, int16x4_t o0, int16x4_t o1, int16x4_t o2,
+                             int16x4_t o3) {
+  const int16x8x2_t a = vzipq_s16(vcombine_s16(o0, o1), vcombine_s16(o2, o3));
+  const int16x8x2_t c = vzipq_s16(a.val[0], a.val[1]);
+  vst1_s16(out, vget_low_s16(c.val[0]));
+  vst1_s16(out + ds, vget_high_s16(c.val[0]));
+  vst1_s16(out + 2 * ds, vget_low_s16(c.val[1]));
+  vst1_s16(out + 3 * ds, vget_high_s16(c.val[1]));
+}
+
+inline void storeLanesTransposed(int16_t* out, size_t ds, int16x4_t o) {
+  out[0] = vget_lane_s16(o, 0);
+  out[ds] = vget_lane_s16(o, 1);
+  out[2 * ds] = vget_lane_s16(o, 2);
+  out[3 * ds] = vget_lane_s16(o, 3);
+}
+
+// G groups of four adjacent columns (one 32-bit lane per column) in one forward pass: box(r),
+// the sum of the F padded rows from r, follows box(r - 1) by one add and one subtract, and
+// T(y) = box(y - F + 1) + ... + box(y) follows T(y - 1) likewise. All sums wrap modulo 2^32,
+// so they equal the running sums of the portable form exactly. box(r) is kept at buf[r + F].
+template <int G>
+struct ColumnGroups {
+  const TriangularPass& p;
+  unsigned x;
+  uint32x4_t* buf;
+  uint32x4_t top[G], bottom[G], box[G], t[G];
+
+  [[gnu::always_inline]] uint32x4_t load(int y, int g) const {
+    return vreinterpretq_u32_s32(vmovl_s16(vld1_s16(p.src + y * p.srcStride + x + 4 * g)));
   }
-  for (int y = -F; y <= H - F - 1; ++y) b[y] = vsubq_u32(b[y], b[y + F]);
-  if (p.continuity) {
-    const uint32x4_t last = load(H - 1);
-    for (int j = 0; j < F; ++j) {
-      b[H - F + j] = vaddq_u32(b[H - F + j], vmulq_n_u32(last, static_cast<uint32_t>(j)));
+  [[gnu::always_inline]] uint32x4_t sample(int i, int g) const {
+    return i < 0 ? top[g] : (i >= p.height ? bottom[g] : load(i, g));
+  }
+  // box(y - 1), T(y - 1) -> box(y), T(y); Inside: rows y - 1 and y + F - 1 lie in the plane.
+  template <bool Inside = false>
+  [[gnu::always_inline]] void advance(int y) {
+    const int F = p.size;
+    for (int g = 0; g < G; ++g) {
+      const uint32x4_t in = Inside ? load(y + F - 1, g) : sample(y + F - 1, g);
+      const uint32x4_t out = Inside ? load(y - 1, g) : sample(y - 1, g);
+      box[g] = vsubq_u32(vaddq_u32(box[g], in), out);
+      buf[G * (y + F) + g] = box[g];
+      t[g] = vaddq_u32(t[g], box[g]);
+      if (y >= 0) t[g] = vsubq_u32(t[g], buf[G * y + g]);  // box(y - F)
     }
   }
-  for (int y = -F + 1; y <= H - 1; ++y) b[y] = vaddq_u32(b[y], b[y - 1]);
-
-  const uint32_t scale = static_cast<uint32_t>(static_cast<int32_t>(p.scale));
-  auto output = [&](unsigned k) {
-    const int y = static_cast<int>(k * p.step);
-    const uint32x4_t prod = vmulq_n_u32(vsubq_u32(b[y], b[y - F]), scale);
+  [[gnu::always_inline]] int16x4_t output(int g) const {
+    const uint32x4_t prod =
+        multiplyLanes(t[g], static_cast<uint32_t>(static_cast<int32_t>(p.scale)));
     return vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(prod), 8));
-  };
-  if (!p.transpose) {
-    for (unsigned k = 0; k < p.numOut; ++k) vst1_s16(p.dst + k * p.dstStride + x, output(k));
-    return;
   }
-  int16_t* out = p.dst + x * p.dstStride;
-  const size_t ds = p.dstStride;
-  unsigned k = 0;
-  for (; k + 4 <= p.numOut; k += 4) {
-    // Four outputs of four columns become four destination rows: a 4 x 4 transpose.
-    const int16x4x2_t t01 = vtrn_s16(output(k), output(k + 1));
-    const int16x4x2_t t23 = vtrn_s16(output(k + 2), output(k + 3));
-    const int32x2x2_t c02 =
-        vtrn_s32(vreinterpret_s32_s16(t01.val[0]), vreinterpret_s32_s16(t23.val[0]));
-    const int32x2x2_t c13 =
-        vtrn_s32(vreinterpret_s32_s16(t01.val[1]), vreinterpret_s32_s16(t23.val[1]));
-    vst1_s16(out + k, vreinterpret_s16_s32(c02.val[0]));
-    vst1_s16(out + ds + k, vreinterpret_s16_s32(c13.val[0]));
-    vst1_s16(out + 2 * ds + k, vreinterpret_s16_s32(c02.val[1]));
-    vst1_s16(out + 3 * ds + k, vreinterpret_s16_s32(c13.val[1]));
+
+  void run() {
+    const int H = p.height;
+    const int F = p.size;
+    for (int g = 0; g < G; ++g) {
+      top[g] = p.continuity ? load(0, g) : vdupq_n_u32(0);
+      bottom[g] = p.continuity ? load(H - 1, g) : vdupq_n_u32(0);
+      box[g] = multiplyLanes(top[g], static_cast<uint32_t>(F));  // box(-F): rows -F .. -1
+      buf[g] = box[g];
+      t[g] = box[g];
+    }
+    for (int r = -F + 1; r <= -1; ++r) advance(r);  // T(-1) = box(-F) + ... + box(-1)
+    const size_t ds = p.dstStride;
+    int y = 0;
+    if (p.transpose && p.step == 1) {
+      for (; y + 4 <= H; y += 4) {
+        int16x4_t o[G][4];
+        const bool inside = y >= 1 && y + 3 + F - 1 <= H - 1;
+        for (int j = 0; j < 4; ++j) {
+          if (inside) {
+            advance<true>(y + j);
+          } else {
+            advance(y + j);
+          }
+          for (int g = 0; g < G; ++g) o[g][j] = output(g);
+        }
+        for (int g = 0; g < G; ++g) {
+          storeTransposed4(p.dst + (x + 4 * g) * ds + y, ds, o[g][0], o[g][1], o[g][2], o[g][3]);
+        }
+      }
+    }
+    for (; y < H; ++y) {
+      advance(y);
+      if (static_cast<unsigned>(y) % p.step != 0) continue;
+      const unsigned k = static_cast<unsigned>(y) / p.step;
+      for (int g = 0; g < G; ++g) {
+        if (p.transpose) {
+          storeLanesTransposed(p.dst + (x + 4 * g) * ds + k, ds, output(g));
+        } else {
+          vst1_s16(p.dst + k * ds + x + 4 * g, output(g));
+        }
+      }
+    }
   }
-  for (; k < p.numOut; ++k) {
-    const int16x4_t o = output(k);
-    out[k] = vget_lane_s16(o, 0);
-    out[ds + k] = vget_lane_s16(o, 1);
-    out[2 * ds + k] = vget_lane_s16(o, 2);
-    out[3 * ds + k] = vget_lane_s16(o, 3);
-  }
+};
+
+template <int G>
+void filterColumnGroups(const TriangularPass& p, unsigned x, uint32x4_t* buf) {
+  ColumnGroups<G> groups{p, x, buf, {}, {}, {}, {}};
+  groups.run();
 }
 
 }  // namespace
@@ -78,7 +134,8 @@ int vl_imconvcoltri_short_vector(int16_t* dst, unsigned dstStride, const int16_t
   using namespace phow_detail;
   if (srcHeight == 0) return -1;
   const size_t rows = static_cast<size_t>(srcHeight) + filterSize;
-  void* work = std::malloc(rows * sizeof(uint32x4_t));
+  // Two groups' lanes per row index; the single columns use it as plain 32-bit words.
+  void* work = std::malloc(rows * 2 * sizeof(uint32x4_t));
   if (work == nullptr) return -1;
   const TriangularPass p{dst,
                          dstStride,
@@ -91,8 +148,10 @@ int vl_imconvcoltri_short_vector(int16_t* dst, unsigned dstStride, const int16_t
                          (flags & VL_PAD_MASK) != 0,
                          (flags & VL_TRANSPOSE) != 0,
                          triangularScale(filterSize)};
+  uint32x4_t* lanes = static_cast<uint32x4_t*>(work);
   unsigned x = 0;
-  for (; x + 4 < srcWidth; x += 4) filterFourColumns(p, x, static_cast<uint32x4_t*>(work));
+  for (; x + 8 < srcWidth; x += 8) filterColumnGroups<2>(p, x, lanes);
+  for (; x + 4 < srcWidth; x += 4) filterColumnGroups<1>(p, x, lanes);
   for (; x < srcWidth; ++x) filterTriangularColumns<1, false>(p, x, static_cast<uint32_t*>(work));
   std::free(work);
   return 0;
