@@ -19,7 +19,7 @@ struct DsiftKernels {
   void (*gradient)(int16_t* const*, const float*, int, int);
   SmoothFn smooth;
   void (*sample)(const DsiftGrid&, const int16_t*, const float*, int, float*);
-  void (*normalize)(float*, VlDsiftFrame*, int, float);
+  void (*finish)(const DsiftGrid&, float*, VlDsiftFrame*, float);
 };
 
 int framesAlong(int boundMin, int boundMax, int numBins, int binSize, int step) {
@@ -142,19 +142,19 @@ int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
   const int frameSizeX = f->binSizeX * (f->numBinsX - 1) + 1;
   const int frameSizeY = f->binSizeY * (f->numBinsY - 1) + 1;
   const float inverseArea = 1.0f / static_cast<float>(frameSizeX * frameSizeY);
-  k.normalize(f->descriptors, f->frames, f->numFrames, inverseArea);
+  k.finish(grid, f->descriptors, f->frames, inverseArea);
   return 0;
 }
 
 const DsiftKernels kPortableKernels{_vl_dsift_compute_gradient_planes_portable,
                                     vl_imconvcoltri_short_portable,
                                     _vl_dsift_sample_orientation_portable,
-                                    _vl_dsift_normalize_descriptors_portable};
+                                    _vl_dsift_finish_descriptors_portable};
 #if PELLUCOR_HAVE_VECTOR
 const DsiftKernels kVectorKernels{_vl_dsift_compute_gradient_planes_vector,
                                   vl_imconvcoltri_short_vector,
                                   _vl_dsift_sample_orientation_vector,
-                                  _vl_dsift_normalize_descriptors_vector};
+                                  _vl_dsift_finish_descriptors_vector};
 #endif
 
 }  // namespace

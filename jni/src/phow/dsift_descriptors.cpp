@@ -88,4 +88,10 @@ void _vl_dsift_normalize_descriptors_portable(float* descriptors, VlDsiftFrame* 
   }
 }
 
+void _vl_dsift_finish_descriptors_portable(const DsiftGrid& grid, float* descriptors,
+                                           VlDsiftFrame* frames, float inverseFrameArea) {
+  _vl_dsift_normalize_descriptors_portable(descriptors, frames,
+                                           grid.numFramesX * grid.numFramesY, inverseFrameArea);
+}
+
 }  // namespace phow_detail

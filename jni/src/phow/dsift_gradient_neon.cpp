@@ -7,19 +7,9 @@ namespace phow_detail {
 
 namespace {
 
-// Correctly rounded lane-wise division: ARMv7 NEON has only a reciprocal estimate, whose bits
-// differ between implementations (and SIMDe has no vector division).
-inline float32x4_t divideLanes(float32x4_t n, float32x4_t d) {
-#if defined(__aarch64__)
-  return vdivq_f32(n, d);
-#else
-  float a[4], b[4];
-  vst1q_f32(a, n);
-  vst1q_f32(b, d);
-  for (int l = 0; l < 4; ++l) a[l] = a[l] / b[l];
-  return vld1q_f32(a);
-#endif
-}
+// Correctly rounded division of each lane: the vector extension's division (ARMv7 NEON itself
+// has only a reciprocal estimate, whose bits differ between implementations).
+inline float32x4_t divideLanes(float32x4_t n, float32x4_t d) { return n / d; }
 
 // The four-pixel form of writePixelGradient, lane for lane the same operations.
 inline void writeFourGradients(int16_t* const* planes, size_t index, float32x4_t gx,

@@ -111,13 +111,18 @@ struct DsiftGrid {
 void _vl_dsift_compute_gradient_planes_portable(int16_t* const* planes, const float* image,
                                                 int width, int height);
 // Writes value orientation + 8 bx + 32 by of every frame's descriptor: the bin weight times
-// the smoothed plane at the bin centre.
+// the smoothed plane at the bin centre. (The vector form keeps its own order of the values
+// until its finishing step.)
 void _vl_dsift_sample_orientation_portable(const DsiftGrid& grid, const int16_t* smoothed,
                                            const float* binWeights, int orientation,
                                            float* descriptors);
 // Sets each frame's norm and normalises, clamps and renormalises its 128 values.
 void _vl_dsift_normalize_descriptors_portable(float* descriptors, VlDsiftFrame* frames,
                                               int numFrames, float inverseFrameArea);
+// After all orientations are sampled: the descriptors of the grid in descriptor order,
+// normalised.
+void _vl_dsift_finish_descriptors_portable(const DsiftGrid& grid, float* descriptors,
+                                           VlDsiftFrame* frames, float inverseFrameArea);
 #if PELLUCOR_HAVE_VECTOR
 void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
                                               int width, int height);
@@ -126,6 +131,8 @@ void _vl_dsift_sample_orientation_vector(const DsiftGrid& grid, const int16_t* s
                                          float* descriptors);
 void _vl_dsift_normalize_descriptors_vector(float* descriptors, VlDsiftFrame* frames,
                                             int numFrames, float inverseFrameArea);
+void _vl_dsift_finish_descriptors_vector(const DsiftGrid& grid, float* descriptors,
+                                         VlDsiftFrame* frames, float inverseFrameArea);
 #endif
 
 // Mean of the Gaussian bin weighting over the 2 binSize - 1 pixels of bin binIndex.
