@@ -245,7 +245,7 @@ TEST(ImConvColTriShort, VectorFormEqualsPortableForm) {
   for (unsigned width = 1; width <= 40; ++width) {
     for (unsigned height : {1u, 2u, 3u, 7u, 16u, 25u}) {
       std::vector<int16_t> src = randomShorts(width * height, width * 1009 + height);
-      for (unsigned size : {1u, 3u, 4u, 8u, 17u}) {
+      for (unsigned size : {1u, 3u, 4u, 8u, 10u, 12u, 17u}) {
         for (unsigned step : {1u, 2u}) {
           for (unsigned flags : {0u, 1u, 4u, 5u}) {
             const unsigned n = outputRows(height, step);

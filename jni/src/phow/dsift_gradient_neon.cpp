@@ -11,9 +11,13 @@ namespace {
 // has only a reciprocal estimate, whose bits differ between implementations).
 inline float32x4_t divideLanes(float32x4_t n, float32x4_t d) { return n / d; }
 
-// The four-pixel form of writePixelGradient, lane for lane the same operations.
-inline void writeFourGradients(int16_t* const* planes, size_t index, float32x4_t gx,
-                               float32x4_t gy) {
+// The four-pixel form of writePixelGradient, lane for lane the same operations, up to the two
+// plane values and the bin of each pixel.
+struct FourGradients {
+  int32x4_t bin, low, high;
+};
+
+inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   const float32x4_t m2 = vaddq_f32(vmulq_f32(gx, gx), vmulq_f32(gy, gy));
   const float32x4_t half = vmulq_n_f32(m2, 0.5f);
   const float32x4_t threeHalves = vdupq_n_f32(1.5f);
@@ -43,56 +47,76 @@ inline void writeFourGradients(int16_t* const* planes, size_t index, float32x4_t
   a = vbslq_f32(vcltq_f32(a, vdupq_n_f32(0.0f)), vaddq_f32(a, twoPi), a);
 
   const float32x4_t nt = vmulq_n_f32(a, kFourOverPi);
-  const int32x4_t bin = vcvtq_s32_f32(nt);
-  const float32x4_t rho = vsubq_f32(nt, vcvtq_f32_s32(bin));
+  FourGradients g;
+  g.bin = vcvtq_s32_f32(nt);  // nt >= 0: truncation is the floor
+  const float32x4_t rho = vsubq_f32(nt, vcvtq_f32_s32(g.bin));
   const float32x4_t m = vcvtq_f32_s32(mag);
   const float32x4_t pointFive = vdupq_n_f32(0.5f);
-  const int32x4_t low =
-      vcvtq_s32_f32(vaddq_f32(vmulq_f32(vsubq_f32(vdupq_n_f32(1.0f), rho), m), pointFive));
-  const int32x4_t high = vcvtq_s32_f32(vaddq_f32(vmulq_f32(rho, m), pointFive));
+  g.low = vcvtq_s32_f32(vaddq_f32(vmulq_f32(vsubq_f32(vdupq_n_f32(1.0f), rho), m), pointFive));
+  g.high = vcvtq_s32_f32(vaddq_f32(vmulq_f32(rho, m), pointFive));
+  return g;
+}
 
-  int32_t b[4];
-  int16_t lo[4], hi[4];
-  vst1q_s32(b, bin);
-  vst1_s16(lo, vmovn_s32(low));
-  vst1_s16(hi, vmovn_s32(high));
-  for (int l = 0; l < 4; ++l) {
-    planes[b[l] & 7][index + l] = lo[l];
-    planes[(b[l] + 1) & 7][index + l] = hi[l];
+inline FourGradients fourGradientsAt(const GradientRow& r, int x) {
+  const float32x4_t gx =
+      vmulq_n_f32(vsubq_f32(vld1q_f32(r.row + x + 1), vld1q_f32(r.row + x - 1)), 0.5f);
+  const float32x4_t gy =
+      vmulq_n_f32(vsubq_f32(vld1q_f32(r.below + x), vld1q_f32(r.above + x)), r.gyScale);
+  return fourGradients(gx, gy);
+}
+
+// The low 16 bits of each lane of a and b, in one register.
+inline int16x8_t narrowPair(int32x4_t a, int32x4_t b) {
+  return vcombine_s16(vmovn_s32(a), vmovn_s32(b));
+}
+
+// Eight pixels: every plane gets its eight values in one store, the share of the pixels binned
+// to it and 0 elsewhere.
+inline void storeEight(int16_t* const* planes, size_t index, const FourGradients& a,
+                       const FourGradients& b) {
+  const int32x4_t seven = vdupq_n_s32(7);
+  const int32x4_t one = vdupq_n_s32(1);
+  const int16x8_t lowBin = narrowPair(vandq_s32(a.bin, seven), vandq_s32(b.bin, seven));
+  const int16x8_t highBin = narrowPair(vandq_s32(vaddq_s32(a.bin, one), seven),
+                                       vandq_s32(vaddq_s32(b.bin, one), seven));
+  const int16x8_t lo = narrowPair(a.low, b.low);
+  const int16x8_t hi = narrowPair(a.high, b.high);
+  for (int t = 0; t < 8; ++t) {
+    const int16x8_t plane = vdupq_n_s16(static_cast<int16_t>(t));
+    const int16x8_t v =
+        vorrq_s16(vandq_s16(vreinterpretq_s16_u16(vceqq_s16(lowBin, plane)), lo),
+                  vandq_s16(vreinterpretq_s16_u16(vceqq_s16(highBin, plane)), hi));
+    vst1q_s16(planes[t] + index, v);
   }
+}
+
+inline void storeFour(int16_t* const* planes, size_t index, const FourGradients& g) {
+  const int16x4_t lo = vmovn_s32(g.low);
+  const int16x4_t hi = vmovn_s32(g.high);
+  const int32_t b0 = vgetq_lane_s32(g.bin, 0), b1 = vgetq_lane_s32(g.bin, 1);
+  const int32_t b2 = vgetq_lane_s32(g.bin, 2), b3 = vgetq_lane_s32(g.bin, 3);
+  planes[b0 & 7][index] = vget_lane_s16(lo, 0);
+  planes[(b0 + 1) & 7][index] = vget_lane_s16(hi, 0);
+  planes[b1 & 7][index + 1] = vget_lane_s16(lo, 1);
+  planes[(b1 + 1) & 7][index + 1] = vget_lane_s16(hi, 1);
+  planes[b2 & 7][index + 2] = vget_lane_s16(lo, 2);
+  planes[(b2 + 1) & 7][index + 2] = vget_lane_s16(hi, 2);
+  planes[b3 & 7][index + 3] = vget_lane_s16(lo, 3);
+  planes[(b3 + 1) & 7][index + 3] = vget_lane_s16(hi, 3);
 }
 
 }  // namespace
 
 void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
                                               int width, int height) {
-  for (int y = 0; y < height; ++y) {
-    const float* row = image + static_cast<size_t>(y) * width;
-    const float* above = y == 0 ? row : row - width;
-    const float* below = y == height - 1 ? row : row + width;
-    const bool interiorRow = y > 0 && y < height - 1;
-    auto gyAt = [&](int x) {
-      const float d = below[x] - above[x];
-      return interiorRow ? d * 0.5f : d;
-    };
-    // Halving is exact, so border rows may multiply by 1 instead.
-    const float gyScale = interiorRow ? 0.5f : 1.0f;
-    const size_t base = static_cast<size_t>(y) * width;
-    writePixelGradient(planes, base, row[1] - row[0], gyAt(0), false);
-    int x = 1;
-    for (; x + 3 <= width - 2; x += 4) {
-      const float32x4_t gx =
-          vmulq_n_f32(vsubq_f32(vld1q_f32(row + x + 1), vld1q_f32(row + x - 1)), 0.5f);
-      const float32x4_t gy =
-          vmulq_n_f32(vsubq_f32(vld1q_f32(below + x), vld1q_f32(above + x)), gyScale);
-      writeFourGradients(planes, base + x, gx, gy);
-    }
-    for (; x <= width - 2; ++x) {
-      writePixelGradient(planes, base + x, (row[x + 1] - row[x - 1]) * 0.5f, gyAt(x), false);
-    }
-    writePixelGradient(planes, base + width - 1, row[width - 1] - row[width - 2],
-                       gyAt(width - 1), false);
-  }
+  computeGradientPlanes(
+      planes, image, width, height,
+      [](int16_t* const* p, size_t index, const GradientRow& r, int x) {
+        storeEight(p, index, fourGradientsAt(r, x), fourGradientsAt(r, x + 4));
+      },
+      [](int16_t* const* p, size_t index, const GradientRow& r, int x) {
+        storeFour(p, index, fourGradientsAt(r, x));
+      });
 }
 
 }  // namespace phow_detail

@@ -93,6 +93,46 @@ inline void writePixelGradient(int16_t* const* planes, size_t index, float gx, f
   planes[(bin + 1) & 7][index] = lowSixteenBits(high);
 }
 
+// One image row with its neighbours for the vertical differences.
+struct GradientRow {
+  const float* row;
+  const float* above;  // the row itself in the top row
+  const float* below;  // the row itself in the bottom row
+  float gyScale;       // 0.5 inside; the one-sided differences at the borders are not halved
+
+  GradientRow(const float* image, int y, int width, int height)
+      : row(image + static_cast<size_t>(y) * width),
+        above(y == 0 ? row : row - width),
+        below(y == height - 1 ? row : row + width),
+        gyScale(y > 0 && y < height - 1 ? 0.5f : 1.0f) {}
+
+  // Halving is exact, so multiplying the border differences by 1 changes nothing.
+  float gy(int x) const { return (below[x] - above[x]) * gyScale; }
+};
+
+// Visits every pixel of the image: the first and last columns by the one-sided difference,
+// interior groups of four starting at x = 1, 5, 9, ... as long as the group ends by column
+// width - 2 (two groups at a time through eightPixels(planes, index, row, x) while both fit,
+// then fourPixels), the remaining interior pixels one at a time.
+template <typename EightPixels, typename FourPixels>
+void computeGradientPlanes(int16_t* const* planes, const float* image, int width, int height,
+                           EightPixels eightPixels, FourPixels fourPixels) {
+  for (int y = 0; y < height; ++y) {
+    const GradientRow r(image, y, width, height);
+    const float* row = r.row;
+    const size_t base = static_cast<size_t>(y) * width;
+    writePixelGradient(planes, base, row[1] - row[0], r.gy(0), false);
+    int x = 1;
+    for (; x + 7 <= width - 2; x += 8) eightPixels(planes, base + x, r, x);
+    for (; x + 3 <= width - 2; x += 4) fourPixels(planes, base + x, r, x);
+    for (; x <= width - 2; ++x) {
+      writePixelGradient(planes, base + x, (row[x + 1] - row[x - 1]) * 0.5f, r.gy(x), false);
+    }
+    writePixelGradient(planes, base + width - 1, row[width - 1] - row[width - 2],
+                       r.gy(width - 1), false);
+  }
+}
+
 // Frames of one process call: numFramesX across, numFramesY down, frame (i, j) starting at
 // (minX + i stepX, minY + j stepY); bins of binSizeX x binSizeY.
 struct DsiftGrid {

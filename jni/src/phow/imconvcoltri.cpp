@@ -13,6 +13,22 @@ int16_t triangularScale(unsigned filterSize) {
   return static_cast<int16_t>(static_cast<int>(256.0 / static_cast<double>(f2)));
 }
 
+TriangularPass makeTriangularPass(int16_t* dst, unsigned dstStride, const int16_t* src,
+                                 unsigned srcHeight, unsigned srcStride, unsigned filterSize,
+                                 unsigned step, unsigned flags) {
+  return TriangularPass{dst,
+                        dstStride,
+                        src,
+                        srcStride,
+                        static_cast<int>(srcHeight),
+                        static_cast<int>(filterSize),
+                        step,
+                        (srcHeight - 1) / step + 1,
+                        (flags & VL_PAD_MASK) != 0,
+                        (flags & VL_TRANSPOSE) != 0,
+                        triangularScale(filterSize)};
+}
+
 }  // namespace phow_detail
 
 int vl_imconvcoltri_short_portable(int16_t* dst, unsigned dstStride, const int16_t* src,
@@ -23,17 +39,8 @@ int vl_imconvcoltri_short_portable(int16_t* dst, unsigned dstStride, const int16
   const size_t rows = static_cast<size_t>(srcHeight) + filterSize;
   uint32_t* work = static_cast<uint32_t*>(std::malloc(rows * 4 * sizeof(uint32_t)));
   if (work == nullptr) return -1;
-  const TriangularPass p{dst,
-                         dstStride,
-                         src,
-                         srcStride,
-                         static_cast<int>(srcHeight),
-                         static_cast<int>(filterSize),
-                         step,
-                         (srcHeight - 1) / step + 1,
-                         (flags & VL_PAD_MASK) != 0,
-                         (flags & VL_TRANSPOSE) != 0,
-                         triangularScale(filterSize)};
+  const TriangularPass p =
+      makeTriangularPass(dst, dstStride, src, srcHeight, srcStride, filterSize, step, flags);
   unsigned x = 0;
   for (; x + 4 < srcWidth; x += 4) filterTriangularColumns<4, true>(p, x, work);
   for (; x < srcWidth; ++x) filterTriangularColumns<1, false>(p, x, work);

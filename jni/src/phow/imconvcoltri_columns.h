@@ -24,6 +24,10 @@ struct TriangularPass {
   int16_t scale;
 };
 
+TriangularPass makeTriangularPass(int16_t* dst, unsigned dstStride, const int16_t* src,
+                                 unsigned srcHeight, unsigned srcStride, unsigned filterSize,
+                                 unsigned step, unsigned flags);
+
 // Filters the L adjacent columns starting at x with running sums over buf, which holds
 // (H + F) * L lanes (row index -F first). Wrapping 32-bit arithmetic throughout; the division
 // by 256 is an arithmetic shift when Shift, else a division truncating toward zero.

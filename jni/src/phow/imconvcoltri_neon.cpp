@@ -20,6 +20,24 @@ inline uint32x4_t multiplyLanes(uint32x4_t a, uint32_t b) {
 #endif
 }
 
+// Arithmetic shift of every lane right by n (0 <= n <= 8).
+inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
+#if defined(__ARM_NEON) || defined(__ARM_NEON__)
+  return vshlq_s32(a, vdupq_n_s32(-n));
+#else
+  return a >> n;  // SIMDe shifts by a register count lane by lane
+#endif
+}
+
+// For a scale of 2^s, (2^s T) >> 8 and T >> (8 - s) agree in their low 16 bits, which are all
+// the output keeps: the shift replaces the product. -1 for other scales.
+inline int powerOfTwoShift(int16_t scale) {
+  if (scale <= 0 || (scale & (scale - 1)) != 0) return -1;
+  int s = 0;
+  while ((1 << s) < scale) ++s;
+  return 8 - s;
+}
+
 // Writes four outputs (k .. k + 3) of four columns as four destination rows: two rounds of
 // zips transpose the 4 x 4 block.
 [[gnu::always_inline]] inline void storeTransposed4(int16_t* out, size_t ds, int16x4_t o0, int16x4_t o1, int16x4_t o2,
@@ -48,6 +66,7 @@ struct ColumnGroups {
   const TriangularPass& p;
   unsigned x;
   uint32x4_t* buf;
+  int shift;  // powerOfTwoShift of the scale
   uint32x4_t top[G], bottom[G], box[G], t[G];
 
   [[gnu::always_inline]] uint32x4_t load(int y, int g) const {
@@ -70,6 +89,7 @@ struct ColumnGroups {
     }
   }
   [[gnu::always_inline]] int16x4_t output(int g) const {
+    if (shift >= 0) return vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(t[g]), shift));
     const uint32x4_t prod =
         multiplyLanes(t[g], static_cast<uint32_t>(static_cast<int32_t>(p.scale)));
     return vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(prod), 8));
@@ -122,7 +142,7 @@ struct ColumnGroups {
 
 template <int G>
 void filterColumnGroups(const TriangularPass& p, unsigned x, uint32x4_t* buf) {
-  ColumnGroups<G> groups{p, x, buf, {}, {}, {}, {}};
+  ColumnGroups<G> groups{p, x, buf, powerOfTwoShift(p.scale), {}, {}, {}, {}};
   groups.run();
 }
 
@@ -137,17 +157,8 @@ int vl_imconvcoltri_short_vector(int16_t* dst, unsigned dstStride, const int16_t
   // Two groups' lanes per row index; the single columns use it as plain 32-bit words.
   void* work = std::malloc(rows * 2 * sizeof(uint32x4_t));
   if (work == nullptr) return -1;
-  const TriangularPass p{dst,
-                         dstStride,
-                         src,
-                         srcStride,
-                         static_cast<int>(srcHeight),
-                         static_cast<int>(filterSize),
-                         step,
-                         (srcHeight - 1) / step + 1,
-                         (flags & VL_PAD_MASK) != 0,
-                         (flags & VL_TRANSPOSE) != 0,
-                         triangularScale(filterSize)};
+  const TriangularPass p =
+      makeTriangularPass(dst, dstStride, src, srcHeight, srcStride, filterSize, step, flags);
   uint32x4_t* lanes = static_cast<uint32x4_t*>(work);
   unsigned x = 0;
   for (; x + 8 < srcWidth; x += 8) filterColumnGroups<2>(p, x, lanes);
