@@ -89,7 +89,9 @@ void BM_TriangularSmoothing(benchmark::State& state) {
   auto smooth = vl_imconvcoltri_short_portable;
 #endif
   std::vector<int16_t> plane(pipelineImage().size()), mid(plane.size()), out(plane.size());
-  for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<int16_t>(pipelineImage()[i] * 97);
+  for (size_t i = 0; i < plane.size(); ++i) {
+    plane[i] = static_cast<int16_t>(pipelineImage()[i] * 97);
+  }
   for (auto _ : state) {
     smooth(mid.data(), kHeight, plane.data(), kWidth, kHeight, kWidth, bin, 1, 5);
     smooth(out.data(), kWidth, mid.data(), kHeight, kWidth, kHeight, bin, 1, 5);

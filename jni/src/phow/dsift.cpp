@@ -42,32 +42,28 @@ void freeFrameBuffers(VlDsiftFilter_* f) {
   f->planeCapacity = 0;
 }
 
-// malloc for a request that may be empty: an empty request is no failure.
-bool allocate(void** out, size_t bytes) {
-  *out = bytes == 0 ? nullptr : std::malloc(bytes);
-  return bytes == 0 || *out != nullptr;
+// malloc for a request that may be empty: an empty request is no failure and gives null.
+void* allocateOrFail(size_t bytes, bool* ok) {
+  if (bytes == 0) return nullptr;
+  void* p = std::malloc(bytes);
+  if (p == nullptr) *ok = false;
+  return p;
 }
 
 bool allocateFrameBuffers(VlDsiftFilter_* f) {
   freeFrameBuffers(f);
+  const size_t n = static_cast<size_t>(f->numFrames);
   const size_t planeBytes = static_cast<size_t>(f->imageWidth) * f->imageHeight * sizeof(int16_t);
-  void* frames;
-  void* descriptors;
-  void* planes;
-  bool ok = allocate(&frames, static_cast<size_t>(f->numFrames) * sizeof(VlDsiftFrame));
-  f->frames = static_cast<VlDsiftFrame*>(frames);
-  ok = ok && allocate(&descriptors, static_cast<size_t>(f->numFrames) * f->descriptorSize *
-                                        sizeof(float));
-  f->descriptors = ok ? static_cast<float*>(descriptors) : nullptr;
-  ok = ok && allocate(&planes, static_cast<size_t>(f->numOrientations) * sizeof(int16_t*));
-  f->gradientPlanes = ok ? static_cast<int16_t**>(planes) : nullptr;
-  if (ok && f->gradientPlanes != nullptr) {
-    for (int t = 0; t < f->numOrientations; ++t) f->gradientPlanes[t] = nullptr;
+  bool ok = true;
+  f->frames = static_cast<VlDsiftFrame*>(allocateOrFail(n * sizeof(VlDsiftFrame), &ok));
+  f->descriptors = static_cast<float*>(allocateOrFail(n * f->descriptorSize * sizeof(float), &ok));
+  f->gradientPlanes = static_cast<int16_t**>(std::calloc(f->numOrientations, sizeof(int16_t*)));
+  if (f->gradientPlanes == nullptr) {
+    ok = false;
+  } else {
     f->planeCapacity = f->numOrientations;  // lets freeFrameBuffers release a partial set
-    for (int t = 0; t < f->numOrientations && ok; ++t) {
-      void* plane;
-      ok = allocate(&plane, planeBytes);
-      f->gradientPlanes[t] = static_cast<int16_t*>(plane);
+    for (int t = 0; t < f->numOrientations; ++t) {
+      f->gradientPlanes[t] = static_cast<int16_t*>(allocateOrFail(planeBytes, &ok));
     }
   }
   if (!ok) {
@@ -76,7 +72,6 @@ bool allocateFrameBuffers(VlDsiftFilter_* f) {
   }
   f->descriptorCapacity = f->descriptorSize;
   f->frameCapacity = f->numFrames;
-  f->planeCapacity = f->numOrientations;
   return true;
 }
 

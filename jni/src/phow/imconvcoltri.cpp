@@ -115,7 +115,8 @@ int16_t* filterTriangularGroup(int16_t* dst, int dstStride, const int16_t* src, 
   const bool transpose = (flags & VL_TRANSPOSE) != 0;
   uint32_t* box = reinterpret_cast<uint32_t*>(work);  // box[r * 4 + l]
   auto v = [&](int y, int l) {
-    return static_cast<uint32_t>(static_cast<int32_t>(src[static_cast<ptrdiff_t>(y) * srcStride + l]));
+    const int16_t value = src[static_cast<ptrdiff_t>(y) * srcStride + l];
+    return static_cast<uint32_t>(static_cast<int32_t>(value));
   };
   auto padded = [&](int y, int l) -> uint32_t {
     if (y < 0) return continuity ? v(0, l) : 0u;

@@ -40,8 +40,8 @@ inline int powerOfTwoShift(int16_t scale) {
 
 // Writes four outputs (k .. k + 3) of four columns as four destination rows: two rounds of
 // zips transpose the 4 x 4 block.
-[[gnu::always_inline]] inline void storeTransposed4(int16_t* out, size_t ds, int16x4_t o0, int16x4_t o1, int16x4_t o2,
-                             int16x4_t o3) {
+[[gnu::always_inline]] inline void storeTransposed4(int16_t* out, size_t ds, int16x4_t o0,
+                                                    int16x4_t o1, int16x4_t o2, int16x4_t o3) {
   const int16x8x2_t a = vzipq_s16(vcombine_s16(o0, o1), vcombine_s16(o2, o3));
   const int16x8x2_t c = vzipq_s16(a.val[0], a.val[1]);
   vst1_s16(out, vget_low_s16(c.val[0]));

@@ -103,9 +103,13 @@ int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width,
 
   const int T = f->numOrientations, X = f->numBinsX, Y = f->numBinsY;
   std::vector<int> column(size);
-  for (int by = 0; by < Y; ++by)
-    for (int bx = 0; bx < X; ++bx)
-      for (int t = 0; t < T; ++t) column[t + T * bx + T * X * by] = phowDescriptorColumn(t, bx, by, T, Y);
+  for (int by = 0; by < Y; ++by) {
+    for (int bx = 0; bx < X; ++bx) {
+      for (int t = 0; t < T; ++t) {
+        column[t + T * bx + T * X * by] = phowDescriptorColumn(t, bx, by, T, Y);
+      }
+    }
+  }
 
   std::vector<float> scratch(size);
   for (int i = 0; i < n; ++i) {
@@ -135,7 +139,7 @@ int phowExtractBinSize(const PhowExtractor& e, const PhowKernels& k, int binInde
   const int maxSize = *std::max_element(sizes.begin(), sizes.end());
   const int s = sizes[binIndex];
   phowSmoothGrayImage(k, scratch, image, width, height, s / e.m_dMagnif);
-  // Puts the first frame centre of every bin size on the same pixel (1.5 bins from the start).
+  // The first frame centre of every bin size then lies 1.5 x maxSize pixels in: one grid.
   const int off = static_cast<int>(1.0 + 1.5 * (maxSize - s)) - 1;
   int bounds[4] = {off, off, INT_MAX, INT_MAX};
   DsiftFeatureParams params;
