@@ -12,6 +12,7 @@
 #include "fixture/model_directory.h"
 #include "host/interpretation.h"
 #include "host/ternavox_jni.h"
+#include "host/threshold_vectors.h"
 #include "support/fixture_dir.h"
 #include "sys_proc.h"
 #include "test_files.h"
@@ -194,13 +195,20 @@ TEST(ProcessFaces, AFoundFacePutsPersonFirstAtOne) {
   ASSERT_EQ(Java_com_tarvane_android_vision_imageclassification_Ternavox_VQInit(
                 jni.env(), nullptr, jni.assetManager(dir.path()), jni.string("models")),
             0);
-  const int w = 427, h = 320;
+  // Drawn at twice the size the detector sees them at, on the pipeline's 320 rows.
+  const int w = 854, h = 640;
   std::vector<unsigned char> image(static_cast<size_t>(w) * h, 128);
-  fixture::drawFacePattern(image.data(), w, h, 150, 120, 24);
+  fixture::drawFacePattern(image.data(), w, h, 200, 200, 40);
+  fixture::drawFacePattern(image.data(), w, h, 640, 440, 52);
+  // No class passes the first pass, so no rule meets "person": the first start-up of the
+  // process set these thresholds, so the test puts its own in place for the call.
+  const std::vector<float> saved = m_fThresholds[0];
+  m_fThresholds[0].assign(39, 1000.0f);
   jobjectArray result = jni.stringArray(52);
   EXPECT_EQ(Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
                 jni.env(), nullptr, jni.bytes(image), w, h, 1, result),
             0);
+  m_fThresholds[0] = saved;
   const std::vector<std::string> s = jni.stringsOf(result);
   EXPECT_EQ(s[0], "person");
   EXPECT_EQ(s[26], "1.000000");

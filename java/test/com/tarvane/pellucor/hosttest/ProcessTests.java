@@ -118,24 +118,14 @@ final class ProcessTests {
       Check.isTrue(!secondAlone.out.equals(alone.out), "second alone " + secondAlone);
     });
     r.add("process: a face puts person first at 1.000000", () -> {
+      // No class passes the first pass, so no rule meets "person"; a fresh JVM, because the
+      // first start-up of a process sets the first-pass thresholds for good.
       Path faces = Fixtures.generated("faces", "--detectable-faces");
-      Check.equal(0, Ternavox.VQExit(), "VQExit");
-      Check.equal(0, StartupTests.init(faces), "VQInit with detectable faces");
-      final int w = 427, h = 320;
-      byte[] image = new byte[w * h];
-      java.util.Arrays.fill(image, (byte) 128);
-      Images.drawFacePattern(image, w, h, 150, 120, 24);
-      String[] result = Results.untouched(52);
-      Check.equal(0, process(image, w, h, 1, result), "status");
-      Results.expectWellFormed(result, "face");
-      Check.equal("person", result[0], "first label " + Results.show(result));
-      Check.equal("1.000000", result[26], "its confidence");
-      String[] none = Results.untouched(52);
-      java.util.Arrays.fill(image, (byte) 128);
-      Check.equal(0, process(image, w, h, 1, none), "status without a face");
-      Check.isTrue(!none[26].equals("1.000000") || !none[0].equals("person"), "no face " + Results.show(none));
-      Check.equal(0, Ternavox.VQExit(), "VQExit");
-      Check.equal(0, StartupTests.init(models[0]), "VQInit again");
+      Fixtures.write(faces.resolve("thresholds.txt"), Fixtures.thresholdText(Fixtures.filled(39, 1000f)));
+      ChildJvm child = ChildJvm.run("face", faces.toString());
+      Check.isTrue(child.out.startsWith("init 0\nface 0\nperson 1.000000\n"), "child " + child);
+      Check.isTrue(child.out.contains("\nflat 0\n"), "child " + child);
+      Check.isTrue(!child.out.contains("\nflat 0\nperson 1.000000\n"), "no face, no person first " + child);
     });
     r.add("process: exit", () -> Check.equal(0, Ternavox.VQExit(), "VQExit"));
   }

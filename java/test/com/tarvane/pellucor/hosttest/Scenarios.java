@@ -41,6 +41,22 @@ final class Scenarios {
         System.out.println("jpeg " + Ternavox.VQProcessJpeg(result, args[1]));
         System.out.println(result[0]);
         return 0;
+      case "face": // DIR: the detectable faces, then the same image without them
+        System.out.println("init " + init(args[0]));
+        for (String kind : new String[] {"face", "flat"}) {
+          // Drawn at twice the size the detector sees them at, on the pipeline's 320 rows.
+          final int w = 854, h = 640;
+          byte[] image = new byte[w * h];
+          java.util.Arrays.fill(image, (byte) 128);
+          if (kind.equals("face")) {
+            Images.drawFacePattern(image, w, h, 200, 200, 40);
+            Images.drawFacePattern(image, w, h, 640, 440, 52);
+          }
+          String[] out = Results.untouched(52);
+          System.out.println(kind + " " + Ternavox.VQProcess(image, w, h, 1, out));
+          System.out.print(Results.show(out));
+        }
+        return 0;
       default:
         System.out.println("unknown scenario " + name);
         return 1;
