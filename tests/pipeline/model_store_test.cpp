@@ -10,6 +10,7 @@
 #include "class_tables.h"
 #include "facedetect/face_model_buffer.h"
 #include "fixture/face_blob.h"
+#include "host/label_tables.h"
 #include "support/fixture_store.h"
 
 namespace {
@@ -227,6 +228,12 @@ TEST(ClassTables, PreClassifierNamesAreTheDisplayLabelsButSix) {
 
 TEST(ClassTables, DisplayLabelsAreTwentyTwo) {
   EXPECT_EQ(std::set<std::string>(kCls, kCls + 39).size(), 22u);
+}
+
+// The pipeline's copy of the display labels agrees, class by class, with the table the result
+// interpretation ranks by.
+TEST(ClassTables, DisplayLabelsMatchTheResultInterpretation) {
+  for (int i = 0; i < 39; ++i) EXPECT_EQ(kCls[i], kClasses[i]) << i;
 }
 
 TEST(ClassTables, OnlyClassFiveCarriesThePreClassNameDocument) {
