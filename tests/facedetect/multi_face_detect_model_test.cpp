@@ -101,6 +101,26 @@ TEST(MultiFaceDetector, InitMemoryRejectsSizesItCannotAddress) {
   EXPECT_EQ(t.d.InitMemory(48, 40), 1);
 }
 
+TEST(MultiFaceDetector, SettingsGivenBeforeTheModelKeepTheirCoarseCount) {
+  // The coarse count is clamped against the view's stage counts, which only the model gives.
+  struct Case {
+    int coarse, view0, view1;  // views 1 and 2 have 7 LAB-plane stages, view 0 has 9
+  } cases[] = {{10, 10, 10}, {30, 18, 18}, {2, 9, 7}};
+  for (const Case& c : cases) {
+    StoredBlob stored(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                                       fixture::rejectingFaceView()));
+    ASSERT_EQ(stored.loaded(), 1);
+    CMultiFaceDetectModel d;
+    multi_face_detect_view_parameters p = kPipeline;
+    p.coarseStages = c.coarse;
+    const multi_face_detect_parameters params = sameForEachView(p);
+    d.SetParam(&params);
+    ASSERT_EQ(d.SetModel(), 1);
+    EXPECT_EQ(d.m_views[0].m_nCoarseStages, c.view0) << c.coarse;
+    EXPECT_EQ(d.m_views[1].m_nCoarseStages, c.view1) << c.coarse;
+  }
+}
+
 TEST(MultiFaceDetector, ScaleRangeSpansTheViewsAndIsClamped) {
   Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
   multi_face_detect_parameters p = sameForEachView(kPipeline);

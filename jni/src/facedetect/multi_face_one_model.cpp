@@ -82,7 +82,11 @@ void CMultiFaceOneModel::ApplyParam(const multi_face_detect_view_parameters& p) 
   m_nEndScale = std::clamp(p.endScale, 0, kScaleCount);
   m_nMinMergeCount = p.minMergeCount;
   m_nMinScore = p.minScore;
-  m_nCoarseStages = std::clamp(p.coarseStages, m_nLabStageCount, m_nStageCount);
+  // The stage counts come with the model: before InitModel the count is kept as given, and
+  // InitModel clamps it.
+  m_nCoarseStages = m_pStages != nullptr
+                        ? std::clamp(p.coarseStages, m_nLabStageCount, m_nStageCount)
+                        : p.coarseStages;
   m_nStepX = std::clamp(p.stepX, 1, 2);
   m_nStepY = std::clamp(p.stepY, 1, 2);
 }

@@ -27,7 +27,8 @@ class CMultiFaceOneModel {
   int LoadFaceDetectModelBuffer(Stage* stages, const unsigned char* viewStart);
   void ReleaseArrayModel();
   // The seven settings of the view, clamped so that no scan leaves a table or a plane:
-  // scale indices into 0..24, the coarse count into K..stage count, the steps into 1..2.
+  // scale indices into 0..24, the coarse count into K..stage count (by InitModel when it comes
+  // first), the steps into 1..2.
   void ApplyParam(const multi_face_detect_view_parameters& p);
   // Offset tables of the LAB-plane stages for every scale of a width x height input.
   int SetSize(int width, int height, const MultiFace_deflate_sample_data* scales);
