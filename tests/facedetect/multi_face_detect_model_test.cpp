@@ -155,6 +155,44 @@ TEST(MultiFacePyramid, A427By320InputRunsScalesZeroToTwelve) {
   EXPECT_EQ(t.d.m_views[1].m_nCandidateCount, 0);  // only view 0 was asked to scan
 }
 
+// The scaled image of scale s of a W x H input: the input halved once per octave, and at the
+// two later steps of an octave a bilinear step from that octave image.
+std::vector<uint8_t> scaledImageOf(std::vector<uint8_t> octave, int W, int H, int s, float scale) {
+  int ow = W, oh = H;
+  for (int o = 0; o < s / 3; ++o) {
+    DownSampleImage2_HalfScale_arm_neon_portable(octave.data(), ow >> 1, oh >> 1, ow, oh, 1);
+    ow >>= 1;
+    oh >>= 1;
+  }
+  if (s % 3 == 0) return std::vector<uint8_t>(octave.begin(), octave.begin() + ow * oh);
+  const int sw = static_cast<int>(static_cast<float>(W) / scale);
+  const int sh = static_cast<int>(static_cast<float>(H) / scale);
+  std::vector<uint8_t> out(sw * sh);
+  FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(octave.data(), out.data(), ow, oh, sw, sh);
+  return out;
+}
+
+TEST(MultiFacePyramid, BuffersHoldTheLastScaleBeforeTheFirstBelowTheWindow) {
+  // The buffers keep the last scale that ran: 427 x 320 stops after scale 12 (26 x 20; scale 13
+  // would be 21 x 15), 32 x 40 still runs scale 3 at a width of exactly 16, and an end index
+  // of 5 or 9 ends on a bilinear step of octave 1 or 2.
+  struct Case {
+    int W, H, end, last;
+  } cases[] = {{427, 320, 24, 12}, {32, 40, 24, 3}, {427, 320, 5, 4}, {427, 320, 9, 8}};
+  for (const Case& c : cases) {
+    Detector t(facetest::blobOf(fixture::rejectingFaceView(), fixture::rejectingFaceView(),
+                                fixture::rejectingFaceView()));
+    ASSERT_EQ(t.init(sameForEachView({0, c.end, 4, 25, 10, 2, 2}), c.W, c.H), 1);
+    const std::vector<uint8_t> image = facetest::randomBytes(c.W * c.H, 31);
+    for (CMultiFaceOneModel& v : t.d.m_views) v.Start();
+    ASSERT_EQ(t.d.DetectFaceRect(image.data(), nullptr, -1), 1);
+    const std::vector<uint8_t> expect =
+        scaledImageOf(image, c.W, c.H, c.last, t.d.m_pScaleTable[c.last].fScale);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), t.d.m_pScaledImage)) << c.W << " " << c.last;
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), t.d.m_pFeaturePlanes)) << c.W << " " << c.last;
+  }
+}
+
 TEST(MultiFacePyramid, EachViewScansOnlyItsOwnScales) {
   Detector t(facetest::blobOf(edgeView(), edgeView(), edgeView()));
   multi_face_detect_parameters p = sameForEachView({0, 24, 1, 0, 18, 2, 2});
