@@ -334,6 +334,12 @@ TEST_F(CrossViewMerge, SurvivorIsClippedInsideTheImage) {
   ASSERT_EQ(t.d.CombineDetectedFaces(2), 1);
   EXPECT_EQ(buf()[0].right, 99);
   EXPECT_EQ(buf()[0].bottom, 79);
+  // Squared to end exactly at the image's size: still clipped to one less.
+  buf()[0] = {80, 60, 90, 70, 5, 1, 0};
+  buf()[1] = {80, 60, 100, 80, 9, 1, 1};
+  ASSERT_EQ(t.d.CombineDetectedFaces(2), 1);
+  EXPECT_EQ(buf()[0].right, 99);
+  EXPECT_EQ(buf()[0].bottom, 79);
   buf()[0] = {0, 0, 20, 20, 5, 1, 1};
   buf()[1] = {0, 0, 24, 24, 9, 1, 2};
   ASSERT_EQ(t.d.CombineDetectedFaces(2), 1);
