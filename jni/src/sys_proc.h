@@ -1,0 +1,18 @@
+// The per-image pipeline: 8-bit pixels in, 39 class scores, their ranking and the face count out.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// pixels: height rows of width * channels bytes, packed (channels 1 grey or 3 B, G, R).
+// Writes scores[39], aux[39] (class indices by descending score) and *faces.
+// Returns 0, 1 for bad arguments (nothing written) or 3 when a step or an allocation fails
+// or the model store's shapes do not fit each other (scores and aux then unwritten; *faces
+// is -1 when the face detection itself failed).
+int sysProc(const unsigned char* pixels, int width, int height, int channels, float* scores,
+            int* aux, int* faces);
+
+#ifdef __cplusplus
+}
+#endif
