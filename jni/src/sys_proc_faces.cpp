@@ -14,6 +14,8 @@ constexpr int kViewParameters[7] = {0, 24, 4, 25, 10, 2, 2};
 }  // namespace
 
 int countFaces(const cv::Mat& grey, int* faces) {
+  // Every failure of the detector leaves the count at -1, not only a failed detection.
+  *faces = -1;
   auto detector = std::make_unique<CMultiFaceDetectModel>();
   if (detector->SetModel() == 0) return 3;
   std::unique_ptr<MultiFace_detection_data_struct[]> records(
@@ -24,6 +26,7 @@ int countFaces(const cv::Mat& grey, int* faces) {
   detector->SetParam(&parameters);
   if (detector->InitMemory(grey.cols, grey.rows) == 0) return 3;
   const int count = detector->Detect(const_cast<unsigned char*>(grey.data), records.get());
+  if (count == -1) return 3;
   *faces = count;
-  return count == -1 ? 3 : 0;
+  return 0;
 }

@@ -3,6 +3,6 @@
 
 #include <opencv2/core.hpp>
 
-// Counts the faces of the 8-bit grey image (continuous) into *faces. Returns 0, or 3 when the
-// detector cannot be set up or the detection fails (*faces is then -1 for a failed detection).
+// Counts the faces of the 8-bit grey image (continuous) into *faces. Returns 0, or 3 with
+// *faces = -1 when the detector cannot be set up or the detection fails.
 int countFaces(const cv::Mat& grey, int* faces);
