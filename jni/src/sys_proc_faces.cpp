@@ -8,8 +8,10 @@ namespace {
 
 constexpr int kFaceRecordCapacity = 500;  // the detector writes at most this many records
 
-// startScale, endScale, minMergeCount, minScore, coarseStages, stepX, stepY: the same for each view.
-constexpr int kViewParameters[7] = {0, 24, 4, 25, 10, 2, 2};
+// The same settings for each of the three views.
+constexpr multi_face_detect_view_parameters kViewParameters = {
+    /*startScale=*/0, /*endScale=*/24, /*minMergeCount=*/4, /*minScore=*/25,
+    /*coarseStages=*/10, /*stepX=*/2, /*stepY=*/2};
 
 }  // namespace
 
@@ -22,10 +24,10 @@ int countFaces(const cv::Mat& grey, int* faces) {
       new (std::nothrow) MultiFace_detection_data_struct[kFaceRecordCapacity]);
   if (!records) return 3;
   multi_face_detect_parameters parameters;
-  setAllViewParameters(parameters, kViewParameters);
+  for (multi_face_detect_view_parameters& view : parameters.view) view = kViewParameters;
   detector->SetParam(&parameters);
   if (detector->InitMemory(grey.cols, grey.rows) == 0) return 3;
-  const int count = detector->Detect(const_cast<unsigned char*>(grey.data), records.get());
+  const int count = detector->Detect(grey.data, records.get());
   if (count == -1) return 3;
   *faces = count;
   return 0;

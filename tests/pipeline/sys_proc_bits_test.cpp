@@ -1,5 +1,6 @@
 // The whole pipeline's numbers are the same in every build: scores, ranks and the face count of
-// one photo-like image, through stage 2, against the values the portable build gives.
+// one photo-like image with a detectable face, through stage 2, against the values the portable
+// build gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "classifiers.h"
 #include "fixture/classifier_designs.h"
+#include "fixture/face_designs.h"
 #include "support/fixture_store.h"
 #include "support/photo_like_image.h"
 #include "sys_proc.h"
@@ -43,9 +45,16 @@ TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
   options.K = 16;
   options.D = 32;
   fixture::forcePreClassifier(options, fixture::PreDecision::Stage2);
+  fixture::useDetectableFaces(options);
   testsupport::ScopedFixtureStore store(options);
   ASSERT_TRUE(store.ok());
-  const cv::Mat image = testsupport::photoLikeImage(480, 640, 21);
+  cv::Mat image = testsupport::photoLikeImage(480, 640, 21);
+  cv::Mat plane(480, 640, CV_8UC1, cv::Scalar(0));
+  fixture::drawFacePattern(plane.data, 640, 480, 400, 200, 45);
+  cv::Mat bgr[3];
+  cv::split(image, bgr);
+  for (cv::Mat& channel : bgr) plane.copyTo(channel, plane);  // the pattern, grey, over the photo
+  cv::merge(bgr, 3, image);
   float scores[kClassCount];
   int ranks[kClassCount];
   int faces = -5;

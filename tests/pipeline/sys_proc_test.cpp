@@ -11,6 +11,7 @@
 
 #include "classifiers.h"
 #include "fixture/classifier_designs.h"
+#include "fixture/face_designs.h"
 #include "facedetect/face_model_buffer.h"
 #include "model_store.h"
 #include "support/fixture_store.h"
@@ -173,6 +174,21 @@ TEST_F(SysProc, Stage2ScoresAreTheMainClassifierOnTheWindowCodes) {
     }
     EXPECT_EQ(r.scores[1], -1.0f);  // every other class: its bias
   }
+}
+
+TEST_F(SysProc, TheDesignedCascadeGivesTheFaceCountOfThe320RowImage) {
+  fixture::ModelOptions o = optionsWith(fixture::PreDecision::Document);
+  fixture::useDetectableFaces(o);
+  loadModels(o);
+  // Drawn at twice the size on a 640-row image: the detector sees them at 320 rows.
+  cv::Mat image(640, 854, CV_8UC1, cv::Scalar(128));
+  EXPECT_EQ(classify(image).faces, 0);
+  fixture::drawFacePattern(image.data, image.cols, image.rows, 200, 200, 40);
+  fixture::drawFacePattern(image.data, image.cols, image.rows, 640, 440, 52);
+  const Result r = classify(image);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.faces, 2);
+  EXPECT_EQ(r.scores[5], 2.0f + 20.0f);  // the faces leave the scores alone
 }
 
 TEST_F(SysProc, ThreeEqualChannelsScoreAsTheirGreyImage) {
