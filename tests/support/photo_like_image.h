@@ -29,9 +29,15 @@ inline cv::Mat photoLikeImage(int rows, int cols, uint32_t seed) {
   }
   const int shapes = 6 + static_cast<int>(gen() % 5);
   for (int s = 0; s < shapes; ++s) {
-    const cv::Point center(static_cast<int>(gen() % cols), static_cast<int>(gen() % rows));
+    // One draw per statement: the order of the draws must not depend on the compiler.
+    const int x = static_cast<int>(gen() % cols);
+    const int y = static_cast<int>(gen() % rows);
+    const cv::Point center(x, y);
     const int size = std::max(3, static_cast<int>(gen() % (std::min(rows, cols) / 4 + 1)));
-    const cv::Scalar colour(gen() % 256, gen() % 256, gen() % 256);
+    const double blue = gen() % 256;
+    const double green = gen() % 256;
+    const double red = gen() % 256;
+    const cv::Scalar colour(blue, green, red);
     if (s % 2 == 0)
       cv::circle(bgr, center, size, colour, cv::FILLED);
     else
