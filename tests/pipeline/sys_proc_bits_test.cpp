@@ -17,8 +17,15 @@
 namespace {
 
 // Produced by the portable build (no vector code); printed by this test when they differ.
-const uint32_t kExpectedScoreBits[kClassCount] = {0x3e08bf10, 0xbd16d38d, 0x3e66b9f6, 0xbe1d0a2e, 0xbe6dad52, 0xbdb071a6, 0x3e3b4b52, 0xbe06ce9a, 0x3d9a2ac3, 0x3e4df928, 0x3e76c7bf, 0x3e2a2e77, 0x3e21abc6, 0x3d886ddb, 0xbdff104b, 0x3d2ece77, 0xbdcea5ec, 0x3d4a5a7d, 0x3e0b6077, 0x3c8871e0, 0x3e6d842b, 0xbe51a25e, 0xbdcbfd89, 0x3e67b543, 0x3e383c3a, 0xbe096eb2, 0x3e15c0a6, 0x3d84042f, 0xbe596427, 0xbd914d5c, 0xbdd109be, 0xbe566fc1, 0x3e01d174, 0xbbec7310, 0xbd1dfb6f, 0xbe24b7e6, 0xbd82fa96, 0xbe6d2f7d, 0xbccefeea};
-const int kExpectedRanks[kClassCount] = {10, 20, 23, 2, 9, 6, 24, 11, 12, 26, 18, 0, 32, 8, 13, 27, 17, 15, 19, 33, 38, 1, 34, 36, 29, 5, 22, 16, 30, 14, 7, 25, 3, 35, 21, 31, 28, 37, 4};
+const uint32_t kExpectedScoreBits[kClassCount] = {
+    0x3e08bf10, 0xbd16d38d, 0x3e66b9f6, 0xbe1d0a2e, 0xbe6dad52, 0xbdb071a6, 0x3e3b4b52, 0xbe06ce9a,
+    0x3d9a2ac3, 0x3e4df928, 0x3e76c7bf, 0x3e2a2e77, 0x3e21abc6, 0x3d886ddb, 0xbdff104b, 0x3d2ece77,
+    0xbdcea5ec, 0x3d4a5a7d, 0x3e0b6077, 0x3c8871e0, 0x3e6d842b, 0xbe51a25e, 0xbdcbfd89, 0x3e67b543,
+    0x3e383c3a, 0xbe096eb2, 0x3e15c0a6, 0x3d84042f, 0xbe596427, 0xbd914d5c, 0xbdd109be, 0xbe566fc1,
+    0x3e01d174, 0xbbec7310, 0xbd1dfb6f, 0xbe24b7e6, 0xbd82fa96, 0xbe6d2f7d, 0xbccefeea};
+const int kExpectedRanks[kClassCount] = {
+    10, 20, 23, 2, 9, 6, 24, 11, 12, 26, 18, 0, 32, 8, 13, 27, 17, 15, 19, 33, 38, 1, 34, 36, 29, 5,
+    22, 16, 30, 14, 7, 25, 3, 35, 21, 31, 28, 37, 4};
 const int kExpectedFaces = 6;
 
 std::string cInitialisers(const float* scores, const int* ranks, int faces) {
