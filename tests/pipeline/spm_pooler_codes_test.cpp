@@ -64,12 +64,27 @@ class Stages : public ::testing::Test {
 TEST(WindowTable, HasFourListsPerWindowFollowingItsRules) {
   const auto& lists = windowQuadrantLists();
   ASSERT_EQ(lists.size(), 64u);
-  EXPECT_EQ(lists[0], (std::vector<int>{0, 1, 4, 5}));
-  EXPECT_EQ(lists[3], (std::vector<int>{10, 11, 14, 15}));
-  EXPECT_EQ(lists[4 * 2 + 2], (std::vector<int>{9, 13}));   // window 2, quadrant 2
-  EXPECT_EQ(lists[4 * 6 + 3], (std::vector<int>{14, 15}));  // window 6, quadrant 3
-  EXPECT_EQ(lists[4 * 8 + 0], (std::vector<int>{1}));       // window 8: columns 0-1, rows 1-2
-  EXPECT_EQ(lists[4 * 15 + 3], (std::vector<int>{15}));
+  // Every list written out, in window order and in the order its cells are summed.
+  const std::vector<std::vector<int>> table = {
+      {0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15},  // 0: whole image
+      {0, 4}, {1, 5}, {8, 12}, {9, 13},                              // 1: top half
+      {1, 5}, {2, 6}, {9, 13}, {10, 14},                             // 2: middle rows
+      {2, 6}, {3, 7}, {10, 14}, {11, 15},                            // 3: bottom half
+      {0, 1}, {2, 3}, {4, 5}, {6, 7},                                // 4: left half
+      {4, 5}, {6, 7}, {8, 9}, {10, 11},                              // 5: middle columns
+      {8, 9}, {10, 11}, {12, 13}, {14, 15},                          // 6: right half
+      {0}, {1}, {4}, {5},                                            // 7: columns 0-1, rows 0-1
+      {1}, {2}, {5}, {6},                                            // 8: columns 0-1, rows 1-2
+      {2}, {3}, {6}, {7},                                            // 9: columns 0-1, rows 2-3
+      {4}, {5}, {8}, {9},                                            // 10: columns 1-2, rows 0-1
+      {5}, {6}, {9}, {10},                                           // 11: columns 1-2, rows 1-2
+      {6}, {7}, {10}, {11},                                          // 12: columns 1-2, rows 2-3
+      {8}, {9}, {12}, {13},                                          // 13: columns 2-3, rows 0-1
+      {9}, {10}, {13}, {14},                                         // 14: columns 2-3, rows 1-2
+      {10}, {11}, {14}, {15},                                        // 15: columns 2-3, rows 2-3
+  };
+  for (size_t i = 0; i < table.size(); ++i)
+    EXPECT_EQ(lists[i], table[i]) << "window " << i / 4 << ", quadrant " << i % 4;
   // Windows 1-6 cover 8 cells and windows 7-15 four, each cell once.
   for (int w = 0; w < 16; ++w) {
     std::vector<int> cells;

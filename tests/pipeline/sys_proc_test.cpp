@@ -1,6 +1,7 @@
 #include "sys_proc.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <climits>
@@ -78,8 +79,10 @@ cv::Mat windowCodesOf(const cv::Mat& input) {
   cv::Mat f8, d8, f4, d4;
   EXPECT_EQ(extractSysProcDescriptors(coarse, image, f8, d8), 0);
   EXPECT_EQ(extractSysProcDescriptors(fine, image, f4, d4), 0);
-  const cv::Mat a = pooler.computeSubCode(image.rows, image.cols, d8, f8);
-  const cv::Mat b = pooler.computeSubCode(image.rows, image.cols, d4, f4);
+  // The grid's first axis runs along the upright width, its second along the 320 rows.
+  const int uprightWidth = grey.cols;
+  const cv::Mat a = pooler.computeSubCode(uprightWidth, kSysProcWorkingRows, d8, f8);
+  const cv::Mat b = pooler.computeSubCode(uprightWidth, kSysProcWorkingRows, d4, f4);
   return pooler.postProcessSubCodeStage2(pooler.mergeSubCode(a, b));
 }
 
@@ -87,7 +90,6 @@ class SysProc : public ::testing::Test {
  protected:
   void SetUp() override { loadModels(optionsWith(fixture::PreDecision::Stage2)); }
   void TearDown() override { testsupport::clearModelStore(); }
-  const cv::Mat photo = testsupport::photoLikeImage(240, 320, 1);
   const cv::Mat grey = testsupport::photoLikeGreyImage(240, 320, 1);
 };
 
@@ -214,6 +216,23 @@ TEST_F(SysProc, AnImageWhoseWidthRoundsToZeroGives3) {
   const Result r = classify(image);
   EXPECT_EQ(r.status, 3);
   EXPECT_TRUE(scoresUnwritten(r));
+}
+
+TEST_F(SysProc, AWorkingImageOneColumnWideGives3AndTwoColumnsAreScored) {
+  // Dense SIFT needs at least 2 pixels each way: 320 x 1 and 640 x 2 keep a single column
+  // (640 x 2 halves to 1), 320 x 2 keeps two.
+  struct Case {
+    int rows, cols, status;
+  };
+  for (const Case& c : {Case{320, 1, 3}, Case{640, 2, 3}, Case{320, 2, 0}}) {
+    const cv::Mat image = grey(cv::Rect(0, 0, c.cols, 240)).clone();
+    cv::Mat tall;
+    cv::resize(image, tall, cv::Size(c.cols, c.rows), 0, 0, cv::INTER_NEAREST);
+    const Result r = classify(tall);
+    EXPECT_EQ(r.status, c.status) << c.rows << " x " << c.cols;
+    EXPECT_EQ(r.faces, 0) << c.rows << " x " << c.cols;
+    EXPECT_EQ(scoresUnwritten(r), c.status != 0) << c.rows << " x " << c.cols;
+  }
 }
 
 TEST_F(SysProc, ASizeBeyondA32BitByteCountGives3WithoutReadingThePixels) {
