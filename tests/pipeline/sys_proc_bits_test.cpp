@@ -1,18 +1,23 @@
 // The whole pipeline's numbers are the same in every build: scores, ranks and the face count of
-// one photo-like image with a detectable face, through stage 2, against the values the portable
-// build gives.
+// one photo-like image with a detectable face, through stage 2, and the bits of every step's
+// result on the way, against the values the portable build gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "classifiers.h"
 #include "fixture/classifier_designs.h"
 #include "fixture/face_designs.h"
+#include "kernels/gemm_float.h"
+#include "model_store.h"
 #include "support/fixture_store.h"
 #include "support/photo_like_image.h"
 #include "sys_proc.h"
+#include "sys_proc_image.h"
+#include "sys_proc_setup.h"
 
 namespace {
 
@@ -30,7 +35,7 @@ const int kExpectedFaces = 6;
 
 std::string cInitialisers(const float* scores, const int* ranks, int faces) {
   std::string s = "const uint32_t kExpectedScoreBits[kClassCount] = {";
-  char buf[32];
+  char buf[64];
   for (int i = 0; i < kClassCount; ++i) {
     uint32_t u;
     std::memcpy(&u, &scores[i], sizeof u);
@@ -46,15 +51,17 @@ std::string cInitialisers(const float* scores, const int* ranks, int faces) {
   return s + buf;
 }
 
-TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
+fixture::ModelOptions bitsModelOptions() {
   fixture::ModelOptions options;
   options.seed = 5;
   options.K = 16;
   options.D = 32;
-  fixture::forcePreClassifier(options, fixture::PreDecision::Stage2);
   fixture::useDetectableFaces(options);
-  testsupport::ScopedFixtureStore store(options);
-  ASSERT_TRUE(store.ok());
+  return options;
+}
+
+// The photo-like image with a detectable face pattern drawn in grey over it.
+cv::Mat bitsImage() {
   cv::Mat image = testsupport::photoLikeImage(480, 640, 21);
   cv::Mat plane(480, 640, CV_8UC1, cv::Scalar(0));
   fixture::drawFacePattern(plane.data, 640, 480, 400, 200, 45);
@@ -62,6 +69,15 @@ TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
   cv::split(image, bgr);
   for (cv::Mat& channel : bgr) plane.copyTo(channel, plane);  // the pattern, grey, over the photo
   cv::merge(bgr, 3, image);
+  return image;
+}
+
+TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
+  fixture::ModelOptions options = bitsModelOptions();
+  fixture::forcePreClassifier(options, fixture::PreDecision::Stage2);
+  testsupport::ScopedFixtureStore store(options);
+  ASSERT_TRUE(store.ok());
+  const cv::Mat image = bitsImage();
   float scores[kClassCount];
   int ranks[kClassCount];
   int faces = -5;
@@ -73,6 +89,73 @@ TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
     same = same && u == kExpectedScoreBits[i] && ranks[i] == kExpectedRanks[i];
   }
   EXPECT_TRUE(same) << "this build gives:\n" << cInitialisers(scores, ranks, faces);
+}
+
+// FNV-1a over the bytes of every row: any changed bit of any element changes it.
+uint64_t bitsHash(const cv::Mat& m) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (int r = 0; r < m.rows; ++r) {
+    const unsigned char* p = m.ptr(r);
+    for (size_t i = 0; i < m.cols * m.elemSize(); ++i) h = (h ^ p[i]) * 0x100000001b3u;
+  }
+  return h;
+}
+
+// The same steps as sysProc, every intermediate result kept: the stage-2 scores do not show
+// every bit of the codes, and the pre-classifier's outputs (through generated weights) only
+// show in an early exit's score after adding 20 or 40.
+TEST(SysProcBits, EveryStepsResultGivesThePortableBuildsBits) {
+  testsupport::ScopedFixtureStore store(bitsModelOptions());
+  ASSERT_TRUE(store.ok());
+  const cv::Mat image = bitsImage();
+  cv::Mat grey;
+  ASSERT_EQ(makeGreyImage(image.data, image.cols, image.rows, 3, grey), 0);
+  ASSERT_EQ(scaleToWorkingHeight(grey), 0);
+  const cv::Mat floatImage = makeTransposedFloatImage(grey);
+  PhowExtractor coarse, fine;
+  configureSysProcExtractor(coarse, kSysProcCoarseBinSize);
+  configureSysProcExtractor(fine, kSysProcFineBinSize);
+  const VLADEncoder encoder = makeSysProcEncoder();
+  SPMPooler pooler(encoder);
+  configureSysProcPooler(pooler, encoder);
+  cv::Mat f8, d8, f4, d4;
+  ASSERT_EQ(extractSysProcDescriptors(coarse, floatImage, f8, d8), 0);
+  ASSERT_EQ(extractSysProcDescriptors(fine, floatImage, f4, d4), 0);
+  const cv::Mat subCodeA = pooler.computeSubCode(grey.cols, kSysProcWorkingRows, d8, f8);
+  const cv::Mat wholeCode = pooler.postProcessSubCodeStage1(subCodeA);
+  cv::Mat pre;
+  ASSERT_EQ(gemmFloat(wholeCode, ZQM_w_pre, 1.0, ZQM_b_pre, 1.0, pre), 0);
+  const cv::Mat subCodeB = pooler.computeSubCode(grey.cols, kSysProcWorkingRows, d4, f4);
+  const cv::Mat windowCodes =
+      pooler.postProcessSubCodeStage2(pooler.mergeSubCode(subCodeA, subCodeB));
+
+  struct Step {
+    const char* name;
+    const cv::Mat& result;
+    uint64_t expected;
+  };
+  // Produced by the portable build; printed by this test when they differ.
+  const Step steps[] = {
+      {"320-row grey image", grey, 0x85b549f970bbf00fu},
+      {"bin-8 descriptors", d8, 0xb44302518f8151f4u},
+      {"bin-4 descriptors", d4, 0x241800029e2fbea2u},
+      {"bin-8 sub-code", subCodeA, 0xdb37ad20d0ff7ea3u},
+      {"whole-image code", wholeCode, 0x35c51ba4d05cfd04u},
+      {"pre-classifier outputs", pre, 0x8479eafb00340ee3u},
+      {"bin-4 sub-code", subCodeB, 0x9cac0a58b185c343u},
+      {"window codes", windowCodes, 0x75a1fba979c8db56u},
+  };
+  std::string given;
+  bool same = true;
+  for (const Step& step : steps) {
+    ASSERT_FALSE(step.result.empty()) << step.name;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: 0x%016llxu\n", step.name,
+                  static_cast<unsigned long long>(bitsHash(step.result)));
+    given += line;
+    same = same && bitsHash(step.result) == step.expected;
+  }
+  EXPECT_TRUE(same) << "this build gives:\n" << given;
 }
 
 }  // namespace
