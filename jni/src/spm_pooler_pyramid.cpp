@@ -1,6 +1,5 @@
 // General pyramid pooling: quad levels from the finest grid down to 2 x 2, horizontal strips
 // and the whole image, normalised per region and as a whole, optionally power-mapped.
-#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -54,20 +53,6 @@ void poolRows(const cv::Mat& work, const int* rows, int count, bool max, cv::Mat
 }
 
 void scaleByDoubleReciprocal(cv::Mat& code, float n) { scaleCode(code, 1.0 / static_cast<double>(n)); }
-
-// Per-region normalisation: the norm is floored at FLT_EPSILON unless it is greater.
-void normalizeRegion(cv::Mat row, const std::string& type) {
-  float n;
-  if (type == "l2") {
-    n = codeNormL2(row);
-  } else if (type == "l1") {
-    n = codeNormL1(row);
-  } else {
-    return;
-  }
-  if (!(n > FLT_EPSILON)) n = FLT_EPSILON;
-  scaleByDoubleReciprocal(row, n);
-}
 
 bool quadDivsValidOrSay(int q) {
   if (quadDivsValid(q)) return true;
@@ -143,7 +128,11 @@ cv::Mat SPMPooler::compute(int sizeA, int sizeB, const cv::Mat& descriptors, con
   for (int c = 0; c < q * q; ++c) finest[c] = c;
   poolRows(work, finest.data(), q * q, max, work.row(static_cast<int>(regions) - 1));
 
-  for (int r = 0; r < work.rows; ++r) normalizeRegion(work.row(r), m_szSubbinNormType);
+  // Per region, the norm floored at FLT_EPSILON unless greater: the whole code's rule too.
+  for (int r = 0; r < work.rows; ++r) {
+    cv::Mat row = work.row(r);
+    normalizeCodeByType(row, m_szSubbinNormType);
+  }
   cv::Mat code = work.reshape(0, 1);
   normalizeCodeByType(code, m_szNormType);
   if (m_szKernelMap == "none") return code;  // no post normalisation either
