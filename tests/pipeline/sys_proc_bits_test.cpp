@@ -16,8 +16,7 @@
 #include "support/fixture_store.h"
 #include "support/photo_like_image.h"
 #include "sys_proc.h"
-#include "sys_proc_image.h"
-#include "sys_proc_setup.h"
+#include "sys_proc_steps.h"
 
 namespace {
 
@@ -107,27 +106,9 @@ uint64_t bitsHash(const cv::Mat& m) {
 TEST(SysProcBits, EveryStepsResultGivesThePortableBuildsBits) {
   testsupport::ScopedFixtureStore store(bitsModelOptions());
   ASSERT_TRUE(store.ok());
-  const cv::Mat image = bitsImage();
-  cv::Mat grey;
-  ASSERT_EQ(makeGreyImage(image.data, image.cols, image.rows, 3, grey), 0);
-  ASSERT_EQ(scaleToWorkingHeight(grey), 0);
-  const cv::Mat floatImage = makeTransposedFloatImage(grey);
-  PhowExtractor coarse, fine;
-  configureSysProcExtractor(coarse, kSysProcCoarseBinSize);
-  configureSysProcExtractor(fine, kSysProcFineBinSize);
-  const VLADEncoder encoder = makeSysProcEncoder();
-  SPMPooler pooler(encoder);
-  configureSysProcPooler(pooler, encoder);
-  cv::Mat f8, d8, f4, d4;
-  ASSERT_EQ(extractSysProcDescriptors(coarse, floatImage, f8, d8), 0);
-  ASSERT_EQ(extractSysProcDescriptors(fine, floatImage, f4, d4), 0);
-  const cv::Mat subCodeA = pooler.computeSubCode(grey.cols, kSysProcWorkingRows, d8, f8);
-  const cv::Mat wholeCode = pooler.postProcessSubCodeStage1(subCodeA);
+  const sysproctest::SysProcSteps s(bitsImage());
   cv::Mat pre;
-  ASSERT_EQ(gemmFloat(wholeCode, ZQM_w_pre, 1.0, ZQM_b_pre, 1.0, pre), 0);
-  const cv::Mat subCodeB = pooler.computeSubCode(grey.cols, kSysProcWorkingRows, d4, f4);
-  const cv::Mat windowCodes =
-      pooler.postProcessSubCodeStage2(pooler.mergeSubCode(subCodeA, subCodeB));
+  ASSERT_EQ(gemmFloat(s.wholeCode, ZQM_w_pre, 1.0, ZQM_b_pre, 1.0, pre), 0);
 
   struct Step {
     const char* name;
@@ -136,14 +117,14 @@ TEST(SysProcBits, EveryStepsResultGivesThePortableBuildsBits) {
   };
   // Produced by the portable build; printed by this test when they differ.
   const Step steps[] = {
-      {"320-row grey image", grey, 0x85b549f970bbf00fu},
-      {"bin-8 descriptors", d8, 0xb44302518f8151f4u},
-      {"bin-4 descriptors", d4, 0x241800029e2fbea2u},
-      {"bin-8 sub-code", subCodeA, 0xdb37ad20d0ff7ea3u},
-      {"whole-image code", wholeCode, 0x35c51ba4d05cfd04u},
+      {"320-row grey image", s.grey, 0x85b549f970bbf00fu},
+      {"bin-8 descriptors", s.descriptors8, 0xb44302518f8151f4u},
+      {"bin-4 descriptors", s.descriptors4, 0x241800029e2fbea2u},
+      {"bin-8 sub-code", s.subCodeA, 0xdb37ad20d0ff7ea3u},
+      {"whole-image code", s.wholeCode, 0x35c51ba4d05cfd04u},
       {"pre-classifier outputs", pre, 0x8479eafb00340ee3u},
-      {"bin-4 sub-code", subCodeB, 0x9cac0a58b185c343u},
-      {"window codes", windowCodes, 0x75a1fba979c8db56u},
+      {"bin-4 sub-code", s.subCodeB, 0x9cac0a58b185c343u},
+      {"window codes", s.windowCodes, 0x75a1fba979c8db56u},
   };
   std::string given;
   bool same = true;

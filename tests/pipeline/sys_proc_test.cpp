@@ -19,6 +19,7 @@
 #include "support/photo_like_image.h"
 #include "sys_proc_image.h"
 #include "sys_proc_setup.h"
+#include "sys_proc_steps.h"
 
 namespace {
 
@@ -62,28 +63,6 @@ fixture::ModelOptions optionsWith(fixture::PreDecision decision) {
   fixture::ModelOptions o;
   fixture::forcePreClassifier(o, decision);
   return o;
-}
-
-// The window codes of an image, through the same public steps and settings sysProc uses.
-cv::Mat windowCodesOf(const cv::Mat& input) {
-  cv::Mat grey;
-  EXPECT_EQ(makeGreyImage(input.data, input.cols, input.rows, input.channels(), grey), 0);
-  EXPECT_EQ(scaleToWorkingHeight(grey), 0);
-  const cv::Mat image = makeTransposedFloatImage(grey);
-  PhowExtractor coarse, fine;
-  configureSysProcExtractor(coarse, kSysProcCoarseBinSize);
-  configureSysProcExtractor(fine, kSysProcFineBinSize);
-  const VLADEncoder encoder = makeSysProcEncoder();
-  SPMPooler pooler(encoder);
-  configureSysProcPooler(pooler, encoder);
-  cv::Mat f8, d8, f4, d4;
-  EXPECT_EQ(extractSysProcDescriptors(coarse, image, f8, d8), 0);
-  EXPECT_EQ(extractSysProcDescriptors(fine, image, f4, d4), 0);
-  // The grid's first axis runs along the upright width, its second along the 320 rows.
-  const int uprightWidth = grey.cols;
-  const cv::Mat a = pooler.computeSubCode(uprightWidth, kSysProcWorkingRows, d8, f8);
-  const cv::Mat b = pooler.computeSubCode(uprightWidth, kSysProcWorkingRows, d4, f4);
-  return pooler.postProcessSubCodeStage2(pooler.mergeSubCode(a, b));
 }
 
 class SysProc : public ::testing::Test {
@@ -150,7 +129,7 @@ TEST_F(SysProc, TheEarlyExitScoresOnlyWhatThePreClassifierWrote) {
 }
 
 TEST_F(SysProc, Stage2ScoresAreTheMainClassifierOnTheWindowCodes) {
-  const cv::Mat codes = windowCodesOf(grey);
+  const cv::Mat codes = sysproctest::SysProcSteps(grey).windowCodes;
   ASSERT_EQ(codes.rows, 16);
   // Class 7 (window-sorted) matches window 10, class 9 (whole image only) the same window.
   const std::vector<float> code10(codes.ptr<float>(10), codes.ptr<float>(10) + codes.cols);
@@ -200,6 +179,25 @@ TEST_F(SysProc, ThreeEqualChannelsScoreAsTheirGreyImage) {
   const Result fromBgr = classify(bgr);
   ASSERT_EQ(fromGrey.status, 0);
   EXPECT_TRUE(sameResult(fromGrey, fromBgr));
+}
+
+TEST_F(SysProc, OutputsOverlappingThePixelsGiveTheSameResults) {
+  // The pixels are read before any output is written, as if they had been copied first.
+  const size_t pixelBytes = grey.total();
+  std::vector<uint32_t> storage((pixelBytes + 3) / 4);  // int and float aligned
+  unsigned char* px = reinterpret_cast<unsigned char*>(storage.data());
+  std::memcpy(px, grey.data, pixelBytes);
+  int* faces = reinterpret_cast<int*>(px);
+  float* scores = reinterpret_cast<float*>(px + sizeof(int));
+  int* aux = reinterpret_cast<int*>(px + sizeof(int) + sizeof(float) * kClassCount);
+  Result overlapping;
+  overlapping.status = sysProc(px, grey.cols, grey.rows, 1, scores, aux, faces);
+  std::memcpy(&overlapping.faces, faces, sizeof(int));
+  std::memcpy(overlapping.scores.data(), scores, sizeof overlapping.scores);
+  std::memcpy(overlapping.aux.data(), aux, sizeof overlapping.aux);
+  const Result apart = classify(grey);
+  ASSERT_EQ(apart.status, 0);
+  EXPECT_TRUE(sameResult(overlapping, apart));
 }
 
 TEST_F(SysProc, SmallAndLargeImagesAreBroughtTo320Rows) {
