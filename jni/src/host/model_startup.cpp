@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/asset_byte_source.h"
+#include "host/c_numeric_locale.h"
 #include "host/model_files.h"
 #include "host/model_shape_check.h"
 #include "host/threshold_vectors.h"
@@ -165,6 +166,8 @@ int loadModelFile(AAssetManager* manager, const char* path, ModelFile kind) {
 
 int loadModelDirectory(AAssetManager* manager, const char* directory) {
   if (manager == nullptr || directory == nullptr) return 2;
+  // The threshold texts are read with strtod.
+  const CNumericLocale cLocale;
   OpenDir dir(AAssetManager_openDir(manager, directory));
   if (dir.get() == nullptr) return 2;
   int loaded = 0;

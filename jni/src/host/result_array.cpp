@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/c_numeric_locale.h"
 #include "host/jni_helpers.h"
 
 int writeResultArray(JNIEnv* env, jobjectArray result, const ResultSlots& slots) {
@@ -10,6 +11,7 @@ int writeResultArray(JNIEnv* env, jobjectArray result, const ResultSlots& slots)
     return 3;
   }
   jstring strings[kResultArrayLength];
+  const CNumericLocale cLocale;
   for (int i = 0; i < kSlotCount; ++i) {
     const int k = slots.index[i];
     // A confidence lies between -10 and 1: 19 characters hold its "%f".
