@@ -39,6 +39,9 @@ TEST(ArgbConversion, GreyOfKnownPixels) {
   const GreyCase cases[] = {
       {255, 0, 0, 76},   {0, 255, 0, 150},     {0, 0, 255, 29},
       {255, 255, 255, 255}, {100, 150, 200, 141}, {128, 128, 128, 128},
+      // Sums rounded to single precision; in double precision the first gives 22 (with the
+      // decimal weights), the second 5 (with the single-precision weights).
+      {0, 36, 12, 23},   {2, 0, 43, 6},
   };
   for (const GreyCase& c : cases) {
     const int32_t src = argb(200, c.r, c.g, c.b);
