@@ -1,5 +1,3 @@
-// Built once the pipeline driver is in the tree.
-#if __has_include("sys_proc.h")
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -216,5 +214,3 @@ TEST(ProcessFaces, AFoundFacePutsPersonFirstAtOne) {
 }
 
 }  // namespace
-
-#endif  // __has_include("sys_proc.h")

@@ -1,6 +1,4 @@
 // The two process methods of the Java class: one image to 26 ranked labels and confidences.
-// Built once the pipeline driver is in the tree.
-#if __has_include("sys_proc.h")
 #include <android/log.h>
 
 #include <cstdint>
@@ -92,5 +90,3 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcessJpeg(
   if (!buffers.allocate()) return 3;
   return classify(env, buffers, jpeg.pixels(), jpeg.width(), jpeg.height(), 1, result);
 }
-
-#endif  // __has_include("sys_proc.h")
