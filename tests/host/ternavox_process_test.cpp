@@ -154,6 +154,28 @@ TEST_F(ProcessTest, PipelineFailurePassesThrough) {
   EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
 }
 
+// A start-up that fails part way leaves a store whose parts do not fit: process calls fail
+// without reading out of bounds and write nothing.
+TEST_F(ProcessTest, StoreLeftByAFailedStartUp) {
+  Java_com_tarvane_android_vision_imageclassification_Ternavox_VQExit(jni.env(), nullptr);
+  fixture::ModelFiles files = fixture::makeModelFiles();
+  fixture::ModelOptions fewerWords;
+  fewerWords.K = 4;
+  files["Codebook.db"] = fixture::makeModelFiles(fewerWords)["Codebook.db"];
+  files.erase("thresholds_second.txt");  // listed last: every matrix is loaded first
+  testsupport::TempDir partial;
+  fixture::writeModelFiles(partial.file("models"), files);
+  ASSERT_EQ(Java_com_tarvane_android_vision_imageclassification_Ternavox_VQInit(
+                jni.env(), nullptr, jni.assetManager(partial.path()), jni.string("models")),
+            2);
+  const std::string jpeg = dir.file("photo.jpg");
+  hosttest::writeFile(jpeg, hosttest::encodeJpeg(hosttest::patternImage(200, 150, 1), 200, 150, 1));
+  jobjectArray result = jni.stringArray(52);
+  EXPECT_EQ(process(jni.bytes(hosttest::patternImage(200, 150, 1)), 200, 150, 1, result), 3);
+  EXPECT_EQ(processJpeg(result, jni.string(jpeg)), 3);
+  EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
+}
+
 // Start-up, ten process calls and exit, over and over: under the leak checker nothing may stay.
 // PELLUCOR_CYCLES sets the number of cycles (a few by default).
 TEST(ProcessCycles, StartUpProcessExitLeaveNothingBehind) {
