@@ -85,11 +85,22 @@ int vl_kdtree_compare_entries(const void* a, const void* b) {
   const double delta = x->value - y->value;
   if (delta < 0) return -1;
   if (delta > 0) return +1;
-  // Equal values keep their data order, so that no platform's sort can change the tree.
-  if (x->index < y->index) return -1;
-  if (x->index > y->index) return +1;
   return 0;
 }
+
+namespace {
+
+// The order a node's entries are sorted in: by value, and entries of equal value in data
+// order, so that no platform's quicksort can change the tree.
+int compareEntriesThenRows(const void* a, const void* b) {
+  const int byValue = vl_kdtree_compare_entries(a, b);
+  if (byValue != 0) return byValue;
+  const uint32_t x = static_cast<const _VlKDIndexEntry*>(a)->index;
+  const uint32_t y = static_cast<const _VlKDIndexEntry*>(b)->index;
+  return (x > y) - (x < y);
+}
+
+}  // namespace
 
 void vl_kdtree_build_node(_VlKDForest* forest, _VlKDTree* tree, uint32_t nodeIndex,
                           uint32_t dataBegin, uint32_t dataEnd, uint32_t depth) {
@@ -121,7 +132,7 @@ void vl_kdtree_build_node(_VlKDForest* forest, _VlKDTree* tree, uint32_t nodeInd
   for (uint32_t i = dataBegin; i < dataEnd; ++i) {
     entries[i].value = valueAt(forest, entries[i].index, node->splitDimension);
   }
-  std::qsort(entries + dataBegin, count, sizeof(_VlKDIndexEntry), vl_kdtree_compare_entries);
+  std::qsort(entries + dataBegin, count, sizeof(_VlKDIndexEntry), compareEntriesThenRows);
 
   const uint32_t median = (dataBegin + dataEnd - 1) / 2;
   uint32_t splitIndex = median;

@@ -68,6 +68,38 @@ TEST(KDForest, OneTreeOverFourDistinctPointsHasSevenNodesAndDepthTwo) {
 }
 
 
+TEST(KDForest, OneTreeSplitsTheFirstOfEquallyVaryingDimensions) {
+  // Both coordinates have the same variance; a later one replaces a held one only when larger.
+  ForestPtr f({0, 3, 1, 2, 2, 1, 3, 0}, 2);
+  EXPECT_EQ(f->trees[0]->nodes[0].splitDimension, 0u);
+}
+
+
+TEST(KDForest, EntriesCompareByValueAlone) {
+  const _VlKDIndexEntry a{3, 1.5}, b{7, 1.5}, c{1, 2.0}, notANumber{2, NAN};
+  EXPECT_EQ(vl_kdtree_compare_entries(&a, &b), 0);
+  EXPECT_EQ(vl_kdtree_compare_entries(&b, &a), 0);
+  EXPECT_EQ(vl_kdtree_compare_entries(&a, &c), -1);
+  EXPECT_EQ(vl_kdtree_compare_entries(&c, &a), 1);
+  EXPECT_EQ(vl_kdtree_compare_entries(&notANumber, &c), 0);
+  EXPECT_EQ(vl_kdtree_compare_entries(&c, &notANumber), 0);
+}
+
+
+TEST(KDForest, EqualSplitValuesGoToTheChildrenInDataOrder) {
+  // The root splits coordinate 0 and leaves rows 3, 2, 1, 0 (in that order) in its lower
+  // child, which splits coordinate 1, where rows 0, 1 and 3 tie. Sorted with ties in data
+  // order the lower median is row 0; the order the root left them in would give row 3.
+  ForestPtr f({4, 10, 3, 10, 2, 0, 1, 10, 100, 0, 101, 0, 102, 0, 103, 0}, 2);
+  const _VlKDTree* tree = f->trees[0];
+  ASSERT_EQ(tree->nodes[0].splitDimension, 0u);
+  const _VlKDNode& lower = tree->nodes[tree->nodes[0].lowerChild];
+  ASSERT_EQ(lower.splitDimension, 1u);
+  EXPECT_EQ(pointsBelow(tree, lower.lowerChild), (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(pointsBelow(tree, lower.upperChild), (std::vector<uint32_t>{1, 3}));
+}
+
+
 TEST(KDForest, NodeBoundsNarrowAlongTheSplits) {
   ForestPtr f({7, 1, 9, 3}, 1);
   const _VlKDNode* nodes = f->trees[0]->nodes;
