@@ -165,6 +165,38 @@ TEST(VLADEncode, WordNormalisationGivesUnitWordsAndKeepsZeroWords) {
   EXPECT_EQ(bitsOf(code[3]), 0u);
 }
 
+TEST(VLADEncode, ResidualFromTheMeanMultipliesByTheReciprocalOfTheMass) {
+  const float means[2] = {0, 0};
+  const float point[2] = {0.75f, 0};
+  const unsigned char weight[1] = {7};
+  float code[2];
+  vl_vlad_encode(code, means, 2, 1, point, 1, reinterpret_cast<const char*>(weight),
+                 VL_VLAD_RESIDUAL_FROM_MEAN);
+  // (0.75 * 7) * (1 / 7) rounds up; dividing the sum by 7 would give 0.75 again.
+  EXPECT_EQ(code[0], 0.75000006f);
+}
+
+TEST(VLADEncode, WordNormsAddTheSquaresAsATwoLaneSumFromEachWord) {
+  // Two words of three values with the same residual. Word 1 starts 12 bytes after word 0, so
+  // exactly one of them starts 4 bytes past a multiple of 8 and takes its first square alone:
+  // a + (b + c) against (a + b) + c, which round differently here.
+  const float r[3] = {4099, 1, 37};
+  const float means[6] = {};
+  const float points[6] = {4099, 1, 37, 4099, 1, 37};
+  const unsigned char weights[4] = {1, 0, 0, 1};
+  std::vector<float> code(6);
+  vl_vlad_encode(code.data(), means, 3, 2, points, 2, reinterpret_cast<const char*>(weights),
+                 VL_VLAD_NORMALIZE_WORDS);
+  const float a = r[0] * r[0], b = r[1] * r[1], c = r[2] * r[2];
+  for (int k = 0; k < 2; ++k) {
+    const float* word = code.data() + 3 * k;
+    const bool firstAlone = reinterpret_cast<uintptr_t>(word) % 8 == 4;
+    const float inverse = 1.0f / std::sqrt(firstAlone ? a + (b + c) : (a + b) + c);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(bitsOf(word[j]), bitsOf(r[j] * inverse)) << k << "," << j;
+  }
+  EXPECT_NE(bitsOf(code[0]), bitsOf(code[3]));
+}
+
 TEST(VLADEncode, SignedSquareRootOfEachElement) {
   std::vector<float> code = encodeRaw({-3, 11}, {1, 0}, VL_VLAD_SIGNED_SQUARE_ROOT);
   EXPECT_EQ(code[0], -2.0f);  // -3 - 1 = -4
