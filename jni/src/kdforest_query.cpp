@@ -29,35 +29,122 @@ double quietNaN() {
   return d;
 }
 
-inline bool budgetSpent(const _VlKDForest* forest, const _VlKDForestSearcher* searcher) {
-  return forest->maxNumComparisons != 0 &&
-         searcher->numComparisons >= forest->maxNumComparisons;
-}
+// The state of one query, held in locals while it runs and written back to the searcher
+// after it: the calls of the comparison function would otherwise force every counter
+// through memory at every node.
+struct Search {
+  Search(_VlKDForestSearcher* searcher, _VlKDForestNeighbor* neighbors, uint32_t numNeighbors,
+         uint32_t numAdded, const float* query)
+      : searcher(searcher),
+        query(query),
+        data(searcher->forest->data),
+        dimension(searcher->forest->dimension),
+        distanceOf(searcher->forest->comparisonFunction),
+        // A query compares each point at most once, so it never reaches UINT32_MAX comparisons.
+        limit(searcher->forest->maxNumComparisons != 0 ? searcher->forest->maxNumComparisons
+                                                       : UINT32_MAX),
+        queryIds(searcher->queryIds),
+        queryId(searcher->queryId),
+        queue(searcher->queue),
+        queueSize(searcher->queueSize),
+        numComparisons(searcher->numComparisons),
+        numVisitedNodes(searcher->numVisitedNodes),
+        neighbors(neighbors),
+        numNeighbors(numNeighbors),
+        numAdded(numAdded),
+        farthest(numAdded == numNeighbors && numNeighbors > 0 ? neighbors[0].distance : 0.0) {}
 
-void compareLeaf(_VlKDForestSearcher* searcher, const _VlKDTree* tree, const _VlKDNode& leaf,
-                 _VlKDForestNeighbor* neighbors, uint32_t numNeighbors, uint32_t* numAdded,
-                 const float* query) {
-  const _VlKDForest* forest = searcher->forest;
-  const uint32_t begin = static_cast<uint32_t>(-leaf.lowerChild - 1);
-  const uint32_t end = static_cast<uint32_t>(-leaf.upperChild - 1);
-  for (uint32_t position = begin; position < end; ++position) {
-    if (budgetSpent(forest, searcher)) return;
-    const uint32_t point = tree->dataIndex[position].index;
-    // Another tree of this query compared it already.
-    if (searcher->queryIds[point] == searcher->queryId) continue;
-    searcher->queryIds[point] = searcher->queryId;
-    const double distance = static_cast<double>(forest->comparisonFunction(
-        forest->dimension, query, forest->data + static_cast<size_t>(point) * forest->dimension));
-    ++searcher->numComparisons;
-    if (*numAdded < numNeighbors) {
-      kdheap::push(neighbors, *numAdded, _VlKDForestNeighbor{distance, point}, LargerDistance());
-    } else if (distance < neighbors[0].distance) {
-      neighbors[0].distance = distance;
-      neighbors[0].index = point;
-      vl_kdforest_neighbor_sift_down(neighbors, numNeighbors, 0);
+  void storeCounters() const {
+    searcher->queueSize = queueSize;
+    searcher->numComparisons = numComparisons;
+    searcher->numVisitedNodes = numVisitedNodes;
+  }
+
+  bool full() const { return numAdded == numNeighbors; }
+  bool budgetSpent() const { return numComparisons >= limit; }
+
+  [[gnu::always_inline]] void compareLeaf(const _VlKDIndexEntry* dataIndex, uint32_t begin,
+                                          uint32_t end) {
+    for (uint32_t position = begin; position < end; ++position) {
+      if (budgetSpent()) return;
+      const uint32_t point = dataIndex[position].index;
+      // Another tree of this query compared it already.
+      if (queryIds[point] == queryId) continue;
+      queryIds[point] = queryId;
+      const double distance = static_cast<double>(
+          distanceOf(dimension, query, data + static_cast<size_t>(point) * dimension));
+      ++numComparisons;
+      if (!full()) {
+        kdheap::push(neighbors, numAdded, _VlKDForestNeighbor{distance, point}, LargerDistance());
+        farthest = neighbors[0].distance;
+      } else if (distance < farthest) {
+        kdheap::siftDownFrom(neighbors, numNeighbors, 0, _VlKDForestNeighbor{distance, point},
+                             LargerDistance());
+        farthest = neighbors[0].distance;
+      }
     }
   }
-}
+
+  // Descends from a node to a leaf, queueing the sibling of every node on the way; returns
+  // the leaf's node index.
+  [[gnu::always_inline]] uint32_t descend(_VlKDTree* tree, uint32_t nodeIndex, double bound) {
+    const _VlKDNode* nodes = tree->nodes;
+    for (;;) {
+      const _VlKDNode& node = nodes[nodeIndex];
+      ++numVisitedNodes;
+      const int32_t lowerChild = node.lowerChild;
+      const int32_t upperChild = node.upperChild;
+      if (lowerChild < 0) {
+        compareLeaf(tree->dataIndex, static_cast<uint32_t>(-lowerChild - 1),
+                    static_cast<uint32_t>(-upperChild - 1));
+        return nodeIndex;
+      }
+      const double x = static_cast<double>(query[node.splitDimension]);
+      const double dt = x - node.splitThreshold;
+      double saveBound = bound + dt * dt;
+      int32_t next;
+      int32_t saved;
+      if (x <= node.splitThreshold) {
+        next = lowerChild;
+        saved = upperChild;
+        if (x <= node.lowerBound) {
+          const double d1 = x - node.lowerBound;
+          saveBound = saveBound - d1 * d1;
+        }
+      } else {  // also a NaN value
+        next = upperChild;
+        saved = lowerChild;
+        if (x > node.upperBound) {
+          const double d3 = x - node.upperBound;
+          saveBound = saveBound - d3 * d3;
+        }
+      }
+      if (!full() || saveBound < farthest) {
+        kdheap::push(queue, queueSize,
+                     _VlKDSearchState{tree, static_cast<uint32_t>(saved), saveBound},
+                     SmallerBound());
+      }
+      nodeIndex = static_cast<uint32_t>(next);
+    }
+  }
+
+  _VlKDForestSearcher* searcher;
+  const float* query;
+  const float* data;
+  uint32_t dimension;
+  VlFloatVectorComparisonFunction distanceOf;
+  uint32_t limit;
+  uint32_t* queryIds;
+  uint32_t queryId;
+  _VlKDSearchState* queue;
+  uint32_t queueSize;
+  uint32_t numComparisons;
+  uint32_t numVisitedNodes;
+  _VlKDForestNeighbor* neighbors;
+  uint32_t numNeighbors;
+  uint32_t numAdded;
+  double farthest;  // distance of the neighbour root, once the list is full
+};
 
 }  // namespace
 
@@ -69,42 +156,11 @@ uint32_t vl_kdforest_query_recursively(_VlKDForestSearcher* searcher, _VlKDTree*
                                        uint32_t nodeIndex, _VlKDForestNeighbor* neighbors,
                                        uint32_t numNeighbors, uint32_t* numAddedNeighbors,
                                        double distanceLowerBound, const float* query) {
-  for (;;) {
-    const _VlKDNode& node = tree->nodes[nodeIndex];
-    ++searcher->numVisitedNodes;
-    if (node.lowerChild < 0) {
-      compareLeaf(searcher, tree, node, neighbors, numNeighbors, numAddedNeighbors, query);
-      return nodeIndex;
-    }
-    const double x = static_cast<double>(query[node.splitDimension]);
-    const double x1 = node.lowerBound;
-    const double x2 = node.splitThreshold;
-    const double x3 = node.upperBound;
-    const double dt = x - x2;
-    double saveBound = distanceLowerBound + dt * dt;
-    uint32_t next;
-    uint32_t saved;
-    if (x <= x2) {
-      next = static_cast<uint32_t>(node.lowerChild);
-      saved = static_cast<uint32_t>(node.upperChild);
-      if (x <= x1) {
-        const double d1 = x - x1;
-        saveBound = saveBound - d1 * d1;
-      }
-    } else {  // also a NaN value
-      next = static_cast<uint32_t>(node.upperChild);
-      saved = static_cast<uint32_t>(node.lowerChild);
-      if (x > x3) {
-        const double d3 = x - x3;
-        saveBound = saveBound - d3 * d3;
-      }
-    }
-    if (*numAddedNeighbors < numNeighbors || saveBound < neighbors[0].distance) {
-      kdheap::push(searcher->queue, searcher->queueSize,
-                   _VlKDSearchState{tree, saved, saveBound}, SmallerBound());
-    }
-    nodeIndex = next;
-  }
+  Search search(searcher, neighbors, numNeighbors, *numAddedNeighbors, query);
+  const uint32_t leaf = search.descend(tree, nodeIndex, distanceLowerBound);
+  search.storeCounters();
+  *numAddedNeighbors = search.numAdded;
+  return leaf;
 }
 
 uint32_t vl_kdforestsearcher_query(_VlKDForestSearcher* searcher, _VlKDForestNeighbor* neighbors,
@@ -122,23 +178,24 @@ uint32_t vl_kdforestsearcher_query(_VlKDForestSearcher* searcher, _VlKDForestNei
   // Nothing to find, and no neighbour root to compare with.
   if (numNeighbors == 0) return 0;
 
-  uint32_t numAdded = 0;
+  Search search(searcher, neighbors, numNeighbors, 0, query);
   for (uint32_t t = 0; t < forest->numTrees; ++t) {
-    kdheap::push(searcher->queue, searcher->queueSize, _VlKDSearchState{forest->trees[t], 0, 0.0},
+    kdheap::push(search.queue, search.queueSize, _VlKDSearchState{forest->trees[t], 0, 0.0},
                  SmallerBound());
   }
-  while (!budgetSpent(forest, searcher)) {
-    if (searcher->queueSize == 0) break;
-    kdheap::pop(searcher->queue, searcher->queueSize, SmallerBound());
-    const _VlKDSearchState state = searcher->queue[searcher->queueSize];
-    if (numAdded == numNeighbors && neighbors[0].distance < state.distanceLowerBound) {
+  while (!search.budgetSpent()) {
+    if (search.queueSize == 0) break;
+    kdheap::pop(search.queue, search.queueSize, SmallerBound());
+    const _VlKDSearchState state = search.queue[search.queueSize];
+    if (search.full() && search.farthest < state.distanceLowerBound) {
       ++searcher->numEarlyStops;
       break;
     }
-    vl_kdforest_query_recursively(searcher, state.tree, state.nodeIndex, neighbors, numNeighbors,
-                                  &numAdded, state.distanceLowerBound, query);
+    search.descend(state.tree, state.nodeIndex, state.distanceLowerBound);
   }
+  search.storeCounters();
 
+  const uint32_t numAdded = search.numAdded;
   for (uint32_t i = numAdded; i < numNeighbors; ++i) {
     neighbors[i].index = kNoNeighbor;
     neighbors[i].distance = quietNaN();
@@ -151,13 +208,13 @@ uint32_t vl_kdforestsearcher_query(_VlKDForestSearcher* searcher, _VlKDForestNei
     --size;
     if (size > 1) vl_kdforest_neighbor_sift_down(neighbors, size, 0);
   }
-  return searcher->numComparisons;
+  return search.numComparisons;
 }
 
 uint32_t vl_kdforest_query(_VlKDForest* forest, _VlKDForestNeighbor* neighbors,
                            uint32_t numNeighbors, const float* query) {
   if (forest == nullptr) return 0;
-  _VlKDForestSearcher* searcher = vl_kdforest_get_searcher(forest, 0);
+  _VlKDForestSearcher* searcher = forest->headSearcher;  // searcher 0
   if (searcher == nullptr) searcher = vl_kdforest_new_searcher(forest);
   if (searcher == nullptr) return 0;
   return vl_kdforestsearcher_query(searcher, neighbors, numNeighbors, query);

@@ -27,6 +27,32 @@ TEST(KDForest, BudgetOneComparesTheFirstEntryOfTheFirstLeafReached) {
 }
 
 
+TEST(KDForest, OneDescentComparesItsLeafAndQueuesEverySibling) {
+  // Values 7, 1, 9, 3: the root splits at 3, its upper child (rows 0 and 2) at 7.
+  ForestPtr f({7, 1, 9, 3}, 1);
+  const _VlKDTree* tree = f->trees[0];
+  _VlKDForestSearcher* s = vl_kdforest_new_searcher(f.get());
+  s->queryId = 1;  // as a query sets it before its descents
+  _VlKDForestNeighbor n{};
+  uint32_t added = 0;
+  const float q = 8.5f;
+  const uint32_t leaf = vl_kdforest_query_recursively(s, f->trees[0], 0, &n, 1, &added, 0.0, &q);
+  EXPECT_EQ(pointsBelow(tree, static_cast<int32_t>(leaf)), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(added, 1u);
+  EXPECT_EQ(n.index, 2u);
+  EXPECT_EQ(n.distance, 0.25);
+  EXPECT_EQ(s->numComparisons, 1u);
+  EXPECT_EQ(s->numVisitedNodes, 3u);
+  // The root's lower child at (8.5 - 3)^2, and row 0's leaf at (8.5 - 7)^2 on top.
+  ASSERT_EQ(s->queueSize, 2u);
+  EXPECT_EQ(s->queue[0].distanceLowerBound, 2.25);
+  EXPECT_EQ(pointsBelow(tree, static_cast<int32_t>(s->queue[0].nodeIndex)),
+            (std::vector<uint32_t>{0}));
+  EXPECT_EQ(s->queue[1].distanceLowerBound, 30.25);
+  EXPECT_EQ(s->queue[1].nodeIndex, static_cast<uint32_t>(tree->nodes[0].lowerChild));
+}
+
+
 TEST(KDForest, ThreeNeighboursOfTwoPointsEndWithAnEmptySlot) {
   ForestPtr f({0, 0, 3, 4}, 2);
   _VlKDForestNeighbor n[3];
