@@ -51,18 +51,36 @@ float _vl_kernel_l2_f_vector(uint32_t dimension, const float* X, const float* Y)
   return twoLaneSumVector<ProductLanes>(dimension, X, Y);
 }
 
+namespace {
+
+// acc plus the squared differences of the next 4 values; x and y move past them.
+inline float32x4_t addSquaredDifferences4(float32x4_t acc, const float*& x, const float*& y) {
+  const float32x4_t d = vsubq_f32(vld1q_f32(x), vld1q_f32(y));
+  x += 4;
+  y += 4;
+  return vmlaq_f32(acc, d, d);
+}
+
+}  // namespace
+
 float _vl_distance_l2_f_vector(uint32_t dimension, const float* X, const float* Y) {
   const uint32_t blocked = dimension & ~7u;
   float32x4_t p = vdupq_n_f32(0.0f);
   float32x4_t q = vdupq_n_f32(0.0f);
-  for (uint32_t k = 0; k < blocked; k += 8) {
-    const float32x4_t d0 = vsubq_f32(vld1q_f32(X + k), vld1q_f32(Y + k));
-    const float32x4_t d1 = vsubq_f32(vld1q_f32(X + k + 4), vld1q_f32(Y + k + 4));
-    p = vmlaq_f32(p, d0, d0);
-    q = vmlaq_f32(q, d1, d1);
+  const float* x = X;
+  const float* y = Y;
+  // Two blocks per pass; each lane still adds its squares block after block.
+  for (uint32_t k = dimension / 16; k > 0; --k) {
+    p = addSquaredDifferences4(p, x, y);
+    q = addSquaredDifferences4(q, x, y);
+    p = addSquaredDifferences4(p, x, y);
+    q = addSquaredDifferences4(q, x, y);
   }
-  const float t =
-      twoLaneSumVector<SquaredDifferenceLanes>(dimension - blocked, X + blocked, Y + blocked);
+  if (dimension & 8u) {
+    p = addSquaredDifferences4(p, x, y);
+    q = addSquaredDifferences4(q, x, y);
+  }
+  const float t = twoLaneSumVector<SquaredDifferenceLanes>(dimension - blocked, x, y);
   if (blocked == 0) return t;
   const float32x4_t a = vaddq_f32(p, q);
   const float32x2_t pair = vadd_f32(vget_low_f32(a), vget_high_f32(a));  // (a0 + a2, a1 + a3)
