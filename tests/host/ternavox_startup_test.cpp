@@ -129,6 +129,12 @@ TEST_F(StartUpTest, FailuresLeaveTheLibraryUninitialised) {
          c.bias = {0.0f, 0.0f};
          f["ClassifierModel_pre.db"] = fixture::encodeClassifierFile(c);
        }},
+      // The pipeline reads three pre-classifier thresholds.
+      {"two pre-classifier thresholds",
+       [](fixture::ModelFiles& f) {
+         const std::string text = "document: 0.5\nsignagenamecard: 0.5\n";
+         f["threshold_pre.txt"] = fixture::Bytes(text.begin(), text.end());
+       }},
       {"classifier biases",
        [](fixture::ModelFiles& f) {
          fixture::Classifier c;
@@ -163,10 +169,18 @@ TEST_F(StartUpTest, EmptyPreClassifierIsLogged) {
 TEST_F(StartUpTest, ThresholdVectorsFollowTheirFiles) {
   fixture::ModelFiles files = fixture::makeModelFiles();
   files["thresholds_for_pet.txt"] = fixture::Bytes{'a', ':', '1', ' ', 'b', ':', ':', '2'};
-  files["threshold_pre.txt"] = fixture::Bytes{'n', 'o', 'n', 'e'};
+  files["threshold_pre.txt"] = fixture::Bytes{'a', ':', '1', ':', 'x', ':', '3', ':', '4'};
   ModelRoot root(files);
   ASSERT_EQ(init(jni, root), 0);
   EXPECT_EQ(m_fConfidence, (std::vector<float>{1.0f, 0.0f, 2.0f}));
+  EXPECT_EQ(m_fThresholds_pre, (std::vector<float>{1.0f, 0.0f, 3.0f, 4.0f}));
+  EXPECT_EQ(m_fThresholds_preclasses, m_fThresholds_pre);
+
+  // A failed start-up keeps the vector it emptied and refilled.
+  exitLibrary(jni);
+  files["threshold_pre.txt"] = fixture::Bytes{'n', 'o', 'n', 'e'};
+  ModelRoot none(files);
+  EXPECT_EQ(init(jni, none), 2);
   EXPECT_TRUE(m_fThresholds_pre.empty());
   EXPECT_TRUE(m_fThresholds_preclasses.empty());
 }

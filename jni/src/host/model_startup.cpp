@@ -9,9 +9,9 @@
 #include "host/asset_byte_source.h"
 #include "host/c_numeric_locale.h"
 #include "host/model_files.h"
-#include "host/model_shape_check.h"
 #include "host/threshold_vectors.h"
 #include "model_store.h"
+#include "sys_proc_models.h"
 
 unsigned char m_bInitialized = 0;
 pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -181,6 +181,7 @@ int loadModelDirectory(AAssetManager* manager, const char* directory) {
     ++loaded;
   }
   if (loaded != kModelFileCount) return 2;
-  // Shapes that do not fit would make every request read outside a matrix.
-  return modelShapesFit() ? 0 : 2;
+  // Initialised only with a store the pipeline accepts: shapes that fit each other and the
+  // three pre-classifier thresholds it reads.
+  return modelStoreShapesFit() ? 0 : 2;
 }

@@ -117,6 +117,8 @@ final class StartupTests {
         {"ClassifierModel_pre.db", Fixtures.matrixFile(k * d + 1, 3, Fixtures.filled(3, 0f)), "pre-classifier rows"},
         {"ClassifierModel_pre.db", Fixtures.matrixFile(k * d, 2, Fixtures.filled(2, 0f)), "two pre-classes"},
         {"ClassifierModel_pre.db", Fixtures.matrixFile(k * d, 4, Fixtures.filled(3, 0f)), "pre-classifier biases"},
+        {"threshold_pre.txt", Fixtures.thresholdText(0.5f, 0.5f).getBytes(
+            java.nio.charset.StandardCharsets.UTF_8), "two pre-classifier thresholds"},
         {"FaceDetectionModel.db", java.util.Arrays.copyOf(
             Files.readAllBytes(good.resolve("FaceDetectionModel.db")), 4000), "truncated face model"},
       };
