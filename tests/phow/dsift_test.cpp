@@ -255,6 +255,34 @@ TEST(DsiftFilter, SecondProcessReusesBuffersAndRepeatsTheResult) {
   EXPECT_EQ(std::vector<float>(f->descriptors, f->descriptors + n * 128), first);
 }
 
+using ProcessFn = int (*)(VlDsiftFilter_*, const float*);
+
+class DsiftProcessForms : public ::testing::TestWithParam<ProcessFn> {};
+
+TEST_P(DsiftProcessForms, ReusedPlanesHoldOnlyTheNewImage) {
+  // Every width class of a row: eight-pixel groups, a four-pixel group, single pixels.
+  for (int w : {5, 13, 22, 24}) {
+    const int h = 9;
+    std::vector<float> busy = phowtest::randomImage(w, h, w);
+    std::vector<float> flat(w * h, 40.0f);
+    Filter f = makeFilter(w, h, 1, 2);
+    ASSERT_EQ(GetParam()(f.get(), busy.data()), 0);
+    ASSERT_EQ(GetParam()(f.get(), flat.data()), 0);
+    for (int t = 0; t < 8; ++t) {
+      for (int i = 0; i < w * h; ++i) {
+        ASSERT_EQ(f->gradientPlanes[t][i], 0) << "width " << w << " plane " << t << " at " << i;
+      }
+    }
+  }
+}
+
+#if PELLUCOR_HAVE_VECTOR
+INSTANTIATE_TEST_SUITE_P(Forms, DsiftProcessForms,
+                         ::testing::Values(vl_dsift_process_portable, vl_dsift_process_vector));
+#else
+INSTANTIATE_TEST_SUITE_P(Forms, DsiftProcessForms, ::testing::Values(vl_dsift_process_portable));
+#endif
+
 TEST(DsiftFilter, ChangedCountsReallocate) {
   std::vector<float> img = phowtest::naturalImage(50, 40, 5);
   Filter f = makeFilter(50, 40, 4, 4);

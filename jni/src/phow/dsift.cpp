@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "phow/dsift_kernels.h"
 #include "phow/imconvcol.h"
@@ -84,9 +83,7 @@ int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
       f->numFrames != f->frameCapacity) {
     if (!allocateFrameBuffers(f)) return -1;
   }
-  const size_t planeBytes = static_cast<size_t>(width) * height * sizeof(int16_t);
-  for (int t = 0; t < f->numOrientations; ++t) std::memset(f->gradientPlanes[t], 0, planeBytes);
-
+  // The gradient step sets every plane element, the zeros included.
   k.gradient(f->gradientPlanes, image, width, height);
 
   const DsiftGrid grid{width,

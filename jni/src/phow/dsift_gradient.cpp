@@ -14,7 +14,9 @@ void _vl_dsift_compute_gradient_planes_portable(int16_t* const* planes, const fl
     four(p, index, r, x);
     four(p, index + 4, r, x + 4);
   };
-  computeGradientPlanes(planes, image, width, height, eight, four);
+  const size_t planeBytes = static_cast<size_t>(width) * height * sizeof(int16_t);
+  for (int t = 0; t < 8; ++t) std::memset(planes[t], 0, planeBytes);
+  computeGradientPlanes<false>(planes, image, width, height, eight, four);
 }
 
 }  // namespace phow_detail

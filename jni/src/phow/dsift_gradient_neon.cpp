@@ -109,7 +109,8 @@ inline void storeFour(int16_t* const* planes, size_t index, const FourGradients&
 
 void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
                                               int width, int height) {
-  computeGradientPlanes(
+  // The eight-pixel stores write every plane, so the planes are not cleared beforehand.
+  computeGradientPlanes<true>(
       planes, image, width, height,
       [](int16_t* const* p, size_t index, const GradientRow& r, int x) {
         storeEight(p, index, fourGradientsAt(r, x), fourGradientsAt(r, x + 4));

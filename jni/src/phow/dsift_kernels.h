@@ -110,20 +110,29 @@ struct GradientRow {
   float gy(int x) const { return (below[x] - above[x]) * gyScale; }
 };
 
+// Sets pixels index .. index + count - 1 of all eight planes to 0.
+inline void clearPlanePixels(int16_t* const* planes, size_t index, int count) {
+  for (int t = 0; t < 8; ++t) std::memset(planes[t] + index, 0, count * sizeof(int16_t));
+}
+
 // Visits every pixel of the image: the first and last columns by the one-sided difference,
 // interior groups of four starting at x = 1, 5, 9, ... as long as the group ends by column
 // width - 2 (two groups at a time through eightPixels(planes, index, row, x) while both fit,
-// then fourPixels), the remaining interior pixels one at a time.
-template <typename EightPixels, typename FourPixels>
+// then fourPixels), the remaining interior pixels one at a time. With ClearOthers the planes
+// need not be zero beforehand: eightPixels writes all eight planes of its pixels, and every
+// other pixel is cleared before its two planes are written.
+template <bool ClearOthers, typename EightPixels, typename FourPixels>
 void computeGradientPlanes(int16_t* const* planes, const float* image, int width, int height,
                            EightPixels eightPixels, FourPixels fourPixels) {
   for (int y = 0; y < height; ++y) {
     const GradientRow r(image, y, width, height);
     const float* row = r.row;
     const size_t base = static_cast<size_t>(y) * width;
+    if (ClearOthers) clearPlanePixels(planes, base, 1);
     writePixelGradient(planes, base, row[1] - row[0], r.gy(0), false);
     int x = 1;
     for (; x + 7 <= width - 2; x += 8) eightPixels(planes, base + x, r, x);
+    if (ClearOthers && x < width) clearPlanePixels(planes, base + x, width - x);
     for (; x + 3 <= width - 2; x += 4) fourPixels(planes, base + x, r, x);
     for (; x <= width - 2; ++x) {
       writePixelGradient(planes, base + x, (row[x + 1] - row[x - 1]) * 0.5f, r.gy(x), false);
@@ -147,7 +156,8 @@ struct DsiftGrid {
   int binSizeY;
 };
 
-// Fills the eight orientation planes (already zero) from the image gradient.
+// Fills the eight orientation planes of width x height values from the image gradient: at every
+// pixel two planes receive the shares of its magnitude and the other six 0.
 void _vl_dsift_compute_gradient_planes_portable(int16_t* const* planes, const float* image,
                                                 int width, int height);
 // Writes value orientation + 8 bx + 32 by of every frame's descriptor: the bin weight times

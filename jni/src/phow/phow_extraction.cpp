@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kernels/gemm_float.h"
@@ -59,7 +60,7 @@ int phowDescriptorColumn(int t, int bx, int by, int numOrientations, int numBins
 
 int phowSmoothGrayImage(const PhowKernels& k, float* out, const float* in, int width, int height,
                         double sigma) {
-  std::vector<float> temp(static_cast<size_t>(width) * height);
+  std::unique_ptr<float[]> temp(new float[static_cast<size_t>(width) * height]);
   const unsigned W = static_cast<unsigned>(std::ceil(4.0 * sigma));
   std::vector<float> taps(2 * static_cast<size_t>(W) + 1);
   const double inverse = 1.0 / (sigma + 0x1p-23);
@@ -74,8 +75,8 @@ int phowSmoothGrayImage(const PhowKernels& k, float* out, const float* in, int w
   for (float& t : taps) t *= inverseSum;
   const int w = static_cast<int>(W);
   const unsigned flags = VL_PAD_BY_CONTINUITY | VL_TRANSPOSE;
-  k.convolveColumns(temp.data(), height, in, width, height, width, taps.data(), -w, w, 1, flags);
-  k.convolveColumns(out, width, temp.data(), height, width, height, taps.data(), -w, w, 1, flags);
+  k.convolveColumns(temp.get(), height, in, width, height, width, taps.data(), -w, w, 1, flags);
+  k.convolveColumns(out, width, temp.get(), height, width, height, taps.data(), -w, w, 1, flags);
   return 0;
 }
 
@@ -154,7 +155,9 @@ int phowExtractBinSize(const PhowExtractor& e, const PhowKernels& k, int binInde
     return -1;
   }
   for (int j = 0; j < frames.rows; ++j) {
-    if (e.m_dContrastThreshold > frames.at<double>(j, 2)) descriptors.row(j).setTo(0);
+    if (e.m_dContrastThreshold > frames.at<double>(j, 2)) {
+      std::memset(descriptors.ptr(j), 0, descriptors.cols * descriptors.elemSize());
+    }
   }
   return 0;
 }
@@ -163,10 +166,10 @@ int phowCompute(const PhowExtractor& e, const PhowKernels& k, const float* image
                 int height, cv::Mat& frames, cv::Mat& descriptors) {
   if (width < 2 || height < 2) return -1;
   if (!canTakeRows(frames, 3) || !canTakeRows(descriptors, 128)) return -1;
-  std::vector<float> scratch(static_cast<size_t>(width) * height);
+  std::unique_ptr<float[]> scratch(new float[static_cast<size_t>(width) * height]);
   for (size_t b = 0; b < e.m_nBinSizes.size(); ++b) {
     cv::Mat F, D;
-    if (phowExtractBinSize(e, k, static_cast<int>(b), image, width, height, scratch.data(), F,
+    if (phowExtractBinSize(e, k, static_cast<int>(b), image, width, height, scratch.get(), F,
                            D) == -1) {
       return -1;
     }

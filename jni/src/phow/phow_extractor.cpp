@@ -1,6 +1,7 @@
 #include "phow/phow_extractor.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "phow/phow_extraction.h"
 
@@ -67,9 +68,9 @@ void* PhowExtractor::extractFeatures_Proc(void* args) {
     a->status = -1;
     return nullptr;
   }
-  std::vector<float> scratch(static_cast<size_t>(a->width) * a->height);
+  std::unique_ptr<float[]> scratch(new float[static_cast<size_t>(a->width) * a->height]);
   if (phowExtractBinSize(a->extractor, phowKernels(), a->binIndex, a->image, a->width, a->height,
-                         scratch.data(), a->frames, a->descriptors) == -1) {
+                         scratch.get(), a->frames, a->descriptors) == -1) {
     a->status = -1;
   }
   return nullptr;
