@@ -167,6 +167,39 @@ TEST(PhowDescriptorBytes, VectorFormEqualsPortableForm) {
 }
 #endif
 
+TEST(PhowDescriptorOrder, OrderedBytesPutEveryValueInItsColumn) {
+  // Value i of the filter is i / 512 + a fraction: its byte is i, found in its output column.
+  std::vector<float> v(128);
+  for (int i = 0; i < 128; ++i) v[i] = (i + 0.25f) / 512.0f;
+  for (auto fn : {descriptorToOrderedBytes, descriptorToOrderedBytes_portable}) {
+    std::vector<unsigned char> b(129, 7);
+    fn(v.data(), b.data());
+    for (int by = 0; by < 4; ++by) {
+      for (int bx = 0; bx < 4; ++bx) {
+        for (int t = 0; t < 8; ++t) {
+          EXPECT_EQ(b[phowDescriptorColumn(t, bx, by, 8, 4)], t + 8 * bx + 32 * by);
+        }
+      }
+    }
+    EXPECT_EQ(b[128], 7);
+  }
+}
+
+#if PELLUCOR_HAVE_VECTOR
+TEST(PhowDescriptorOrder, OrderedBytesVectorFormEqualsPortableForm) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float specials[] = {nan, -0.0f, -1.0f, -1e20f, 0.49999997f, 0.5f, 1e20f, 0.0019531f};
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    std::vector<float> v = testsupport::randomFloats(128, seed, -0.1f, 0.6f);
+    v[seed % 128] = specials[seed % 8];
+    std::vector<unsigned char> a(128), b(128);
+    descriptorToOrderedBytes_vector(v.data(), a.data());
+    descriptorToOrderedBytes_portable(v.data(), b.data());
+    ASSERT_EQ(a, b) << "seed " << seed;
+  }
+}
+#endif
+
 TEST(PhowDescriptorOrder, OrientationsMirroredAndBinsTransposed) {
   const int want[8] = {2, 1, 0, 7, 6, 5, 4, 3};
   for (int t = 0; t < 8; ++t) EXPECT_EQ(phowDescriptorColumn(t, 0, 0, 8, 4), want[t]);

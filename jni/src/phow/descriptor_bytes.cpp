@@ -28,3 +28,23 @@ void descriptorToBytes(const float* values, unsigned char* bytes, int count) {
   descriptorToBytes_portable(values, bytes, count);
 #endif
 }
+
+void descriptorToOrderedBytes_portable(const float* values, unsigned char* bytes) {
+  float ordered[128];
+  for (int by = 0; by < 4; ++by) {
+    for (int bx = 0; bx < 4; ++bx) {
+      for (int t = 0; t < 8; ++t) {
+        ordered[phowDescriptorColumn(t, bx, by, 8, 4)] = values[t + 8 * bx + 32 * by];
+      }
+    }
+  }
+  descriptorToBytes_portable(ordered, bytes, 128);
+}
+
+void descriptorToOrderedBytes(const float* values, unsigned char* bytes) {
+#if PELLUCOR_HAVE_VECTOR
+  descriptorToOrderedBytes_vector(values, bytes);
+#else
+  descriptorToOrderedBytes_portable(values, bytes);
+#endif
+}

@@ -5,19 +5,48 @@
 
 #include "pellucor_neon.h"
 
-void descriptorToBytes_vector(const float* values, unsigned char* bytes, int count) {
+namespace {
+
+// Eight values from each of first and second to sixteen bytes: multiply, minimum, truncating
+// conversion, two saturating narrowings (negative values and NaN give 0).
+inline uint8x16_t sixteenBytes(const float* first, const float* second) {
   const float32x4_t limit = vdupq_n_f32(255.0f);
-  int i = 0;
-  for (; i + 16 <= count; i += 16) {
-    uint32x4_t q[4];
-    for (int j = 0; j < 4; ++j) {
-      const float32x4_t p = vmulq_n_f32(vld1q_f32(values + i + 4 * j), 512.0f);
-      q[j] = vcvtq_u32_f32(vminq_f32(p, limit));  // truncates; negatives and NaN give 0
-    }
-    const uint16x8_t lo = vcombine_u16(vqmovn_u32(q[0]), vqmovn_u32(q[1]));
-    const uint16x8_t hi = vcombine_u16(vqmovn_u32(q[2]), vqmovn_u32(q[3]));
-    vst1q_u8(bytes + i, vcombine_u8(vqmovn_u16(lo), vqmovn_u16(hi)));
+  const float* from[4] = {first, first + 4, second, second + 4};
+  int32x4_t q[4];
+  for (int j = 0; j < 4; ++j) {
+    const float32x4_t p = vmulq_n_f32(vld1q_f32(from[j]), 512.0f);
+    q[j] = vcvtq_s32_f32(vminq_f32(p, limit));
   }
+  const int16x8_t lo = vcombine_s16(vqmovn_s32(q[0]), vqmovn_s32(q[1]));
+  const int16x8_t hi = vcombine_s16(vqmovn_s32(q[2]), vqmovn_s32(q[3]));
+  return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
+}
+
+// The eight orientations of one bin in output order: t = 2, 1, 0, 7, 6, 5, 4, 3, that is the
+// bin reversed and rotated by five.
+inline uint8x8_t mirrorOrientations(uint8x8_t bin) {
+  const uint8x8_t reversed = vrev64_u8(bin);
+  return vext_u8(reversed, reversed, 5);
+}
+
+}  // namespace
+
+void descriptorToBytes_vector(const float* values, unsigned char* bytes, int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) vst1q_u8(bytes + i, sixteenBytes(values + i, values + i + 8));
   if (i < count) descriptorToBytes_portable(values + i, bytes + i, count - i);
+}
+
+// Output columns 32 bx + 8 by .. + 15 hold the bins (bx, by) and (bx, by + 1), which the filter
+// keeps 32 values apart.
+void descriptorToOrderedBytes_vector(const float* values, unsigned char* bytes) {
+  for (int bx = 0; bx < 4; ++bx) {
+    for (int by = 0; by < 4; by += 2) {
+      const float* first = values + 8 * bx + 32 * by;
+      const uint8x16_t b = sixteenBytes(first, first + 32);
+      vst1q_u8(bytes + 32 * bx + 8 * by, vcombine_u8(mirrorOrientations(vget_low_u8(b)),
+                                                     mirrorOrientations(vget_high_u8(b))));
+    }
+  }
 }
 #endif

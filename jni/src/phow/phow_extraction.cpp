@@ -53,11 +53,6 @@ bool canTakeRows(const cv::Mat& dst, int cols) {
 
 }  // namespace
 
-int phowDescriptorColumn(int t, int bx, int by, int numOrientations, int numBinsY) {
-  const int T = numOrientations;
-  return by * T + bx * numBinsY * T + (T + T / 4 - t) % T;
-}
-
 int phowSmoothGrayImage(const PhowKernels& k, float* out, const float* in, int width, int height,
                         double sigma) {
   std::unique_ptr<float[]> temp(new float[static_cast<size_t>(width) * height]);
@@ -120,12 +115,13 @@ int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width,
     row[1] = fr.x + 1;
     if (p.norm) row[2] = fr.norm * kNormScale;
     const float* d = f->descriptors + static_cast<size_t>(i) * size;
-    for (int j = 0; j < size; ++j) scratch[column[j]] = d[j];
     if (p.floatDescriptors) {
+      for (int j = 0; j < size; ++j) scratch[column[j]] = d[j];
       float* out = descriptors.ptr<float>(i);
       for (int j = 0; j < size; ++j) out[j] = descriptorToFloat(scratch[j]);
     } else {
-      k.descriptorToBytes(scratch.data(), descriptors.ptr<unsigned char>(i), size);
+      // The filter's geometry is fixed at 8 orientations and 4 x 4 bins.
+      k.descriptorToOrderedBytes(d, descriptors.ptr<unsigned char>(i));
     }
   }
   vl_dsift_delete(f);
@@ -192,10 +188,10 @@ int phowCompute(const PhowExtractor& e, const PhowKernels& k, const float* image
 namespace {
 
 const PhowKernels kPortable{vl_imconvcol_vf_portable, vl_dsift_process_portable,
-                            descriptorToBytes_portable, gemmFloat_portable};
+                            descriptorToOrderedBytes_portable, gemmFloat_portable};
 #if PELLUCOR_HAVE_VECTOR
 const PhowKernels kVector{vl_imconvcol_vf_vector, vl_dsift_process_vector,
-                          descriptorToBytes_vector, gemmFloat_vector};
+                          descriptorToOrderedBytes_vector, gemmFloat_vector};
 #endif
 
 }  // namespace

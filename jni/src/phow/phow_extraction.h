@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "phow/descriptor_bytes.h"
 #include "phow/dsift.h"
 #include "phow/phow_extractor.h"
 
@@ -11,7 +12,7 @@ struct PhowKernels {
   int (*convolveColumns)(float*, unsigned, const float*, unsigned, unsigned, unsigned,
                          const float*, int, int, int, unsigned);
   int (*dsiftProcess)(VlDsiftFilter_*, const float*);
-  void (*descriptorToBytes)(const float*, unsigned char*, int);
+  void (*descriptorToOrderedBytes)(const float*, unsigned char*);
   int (*product)(const cv::Mat&, const cv::Mat&, double, const cv::Mat&, double, cv::Mat&);
 };
 
@@ -21,11 +22,6 @@ const PhowKernels& phowPortableKernels();
 #if PELLUCOR_HAVE_VECTOR
 const PhowKernels& phowVectorKernels();
 #endif
-
-// Output column of filter value t + T bx + T X by (orientation t of bin column bx, bin row by):
-// the bins transposed and the orientations mirrored, which is the upright layout of a
-// transposed image.
-int phowDescriptorColumn(int t, int bx, int by, int numOrientations, int numBinsY);
 
 int phowCompute(const PhowExtractor& extractor, const PhowKernels& kernels, const float* image,
                 int width, int height, cv::Mat& frames, cv::Mat& descriptors);
