@@ -10,6 +10,9 @@ namespace {
 
 using phow_detail::TriangularPass;
 
+// The group loops run once or twice: unrolled, the lanes stay in registers.
+#define PELLUCOR_EACH_GROUP _Pragma("GCC unroll 2")
+
 // Wrapping lane products. SIMDe multiplies unsigned lanes as signed ones, whose overflow the
 // sanitizers report; the vector extension's unsigned product wraps by definition.
 inline uint32x4_t multiplyLanes(uint32x4_t a, uint32_t b) {
@@ -61,9 +64,12 @@ inline void storeLanesTransposed(int16_t* out, size_t ds, int16x4_t o) {
 // the sum of the F padded rows from r, follows box(r - 1) by one add and one subtract, and
 // T(y) = box(y - F + 1) + ... + box(y) follows T(y - 1) likewise. All sums wrap modulo 2^32,
 // so they equal the running sums of the portable form exactly. box(r) is kept at buf[r + F].
-template <int G>
+// Shift > 0 is 8 - log2(scale) for a power-of-two scale (fixed here so that the output is one
+// shifting narrow); Shift < 0 reads the shift or the product from the pass.
+template <int G, int Shift>
 struct ColumnGroups {
-  const TriangularPass& p;
+  // A copy: the stores into buf and dst then cannot alias the layout the loops read.
+  const TriangularPass p;
   unsigned x;
   uint32x4_t* buf;
   int shift;  // powerOfTwoShift of the scale
@@ -75,30 +81,67 @@ struct ColumnGroups {
   [[gnu::always_inline]] uint32x4_t sample(int i, int g) const {
     return i < 0 ? top[g] : (i >= p.height ? bottom[g] : load(i, g));
   }
-  // box(y - 1), T(y - 1) -> box(y), T(y); Inside: rows y - 1 and y + F - 1 lie in the plane.
+  // box(y) - box(y - 1) = s(y + F - 1) - s(y - 1); Inside: both rows lie in the plane, so the
+  // difference is one widening subtraction of the two source rows.
+  template <bool Inside>
+  [[gnu::always_inline]] void rowDifferences(int y, uint32x4_t* d) const {
+    const int F = p.size;
+    if (Inside) {
+      const int16_t* in = p.src + (y + F - 1) * p.srcStride + x;
+      const int16_t* out = p.src + (y - 1) * p.srcStride + x;
+      if (G == 2) {
+        const int16x8_t a = vld1q_s16(in), b = vld1q_s16(out);
+        d[0] = vreinterpretq_u32_s32(vsubl_s16(vget_low_s16(a), vget_low_s16(b)));
+        d[G - 1] = vreinterpretq_u32_s32(vsubl_s16(vget_high_s16(a), vget_high_s16(b)));
+      } else {
+        d[0] = vreinterpretq_u32_s32(vsubl_s16(vld1_s16(in), vld1_s16(out)));
+      }
+    } else {
+      PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) d[g] = vsubq_u32(sample(y + F - 1, g), sample(y - 1, g));
+    }
+  }
+  // box(y - 1), T(y - 1) -> box(y), T(y).
   template <bool Inside = false>
   [[gnu::always_inline]] void advance(int y) {
     const int F = p.size;
-    for (int g = 0; g < G; ++g) {
-      const uint32x4_t in = Inside ? load(y + F - 1, g) : sample(y + F - 1, g);
-      const uint32x4_t out = Inside ? load(y - 1, g) : sample(y - 1, g);
-      box[g] = vsubq_u32(vaddq_u32(box[g], in), out);
+    uint32x4_t d[G];
+    rowDifferences<Inside>(y, d);
+    PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) {
+      box[g] = vaddq_u32(box[g], d[g]);
       buf[G * (y + F) + g] = box[g];
       t[g] = vaddq_u32(t[g], box[g]);
       if (y >= 0) t[g] = vsubq_u32(t[g], buf[G * y + g]);  // box(y - F)
     }
   }
   [[gnu::always_inline]] int16x4_t output(int g) const {
-    if (shift >= 0) return vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(t[g]), shift));
-    const uint32x4_t prod =
-        multiplyLanes(t[g], static_cast<uint32_t>(static_cast<int32_t>(p.scale)));
-    return vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(prod), 8));
+    if constexpr (Shift > 0) {
+      return vshrn_n_s32(vreinterpretq_s32_u32(t[g]), Shift);
+    } else {
+      if (shift >= 0) return vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(t[g]), shift));
+      const uint32x4_t prod =
+          multiplyLanes(t[g], static_cast<uint32_t>(static_cast<int32_t>(p.scale)));
+      return vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(prod), 8));
+    }
   }
 
-  void run() {
+  // Outputs y .. y + 3 (step 1) of every group, stored transposed.
+  template <bool Inside>
+  [[gnu::always_inline]] void fourOutputs(int y) {
+    int16x4_t o[G][4];
+    _Pragma("GCC unroll 4") for (int j = 0; j < 4; ++j) {
+      advance<Inside>(y + j);
+      PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) o[g][j] = output(g);
+    }
+    const size_t ds = p.dstStride;
+    PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) {
+      storeTransposed4(p.dst + (x + 4 * g) * ds + y, ds, o[g][0], o[g][1], o[g][2], o[g][3]);
+    }
+  }
+
+  [[gnu::always_inline]] void run() {
     const int H = p.height;
     const int F = p.size;
-    for (int g = 0; g < G; ++g) {
+    PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) {
       top[g] = p.continuity ? load(0, g) : vdupq_n_u32(0);
       bottom[g] = p.continuity ? load(H - 1, g) : vdupq_n_u32(0);
       box[g] = multiplyLanes(top[g], static_cast<uint32_t>(F));  // box(-F): rows -F .. -1
@@ -110,18 +153,10 @@ struct ColumnGroups {
     int y = 0;
     if (p.transpose && p.step == 1) {
       for (; y + 4 <= H; y += 4) {
-        int16x4_t o[G][4];
-        const bool inside = y >= 1 && y + 3 + F - 1 <= H - 1;
-        for (int j = 0; j < 4; ++j) {
-          if (inside) {
-            advance<true>(y + j);
-          } else {
-            advance(y + j);
-          }
-          for (int g = 0; g < G; ++g) o[g][j] = output(g);
-        }
-        for (int g = 0; g < G; ++g) {
-          storeTransposed4(p.dst + (x + 4 * g) * ds + y, ds, o[g][0], o[g][1], o[g][2], o[g][3]);
+        if (y >= 1 && y + 3 + F - 1 <= H - 1) {
+          fourOutputs<true>(y);
+        } else {
+          fourOutputs<false>(y);
         }
       }
     }
@@ -129,7 +164,7 @@ struct ColumnGroups {
       advance(y);
       if (static_cast<unsigned>(y) % p.step != 0) continue;
       const unsigned k = static_cast<unsigned>(y) / p.step;
-      for (int g = 0; g < G; ++g) {
+      PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) {
         if (p.transpose) {
           storeLanesTransposed(p.dst + (x + 4 * g) * ds + k, ds, output(g));
         } else {
@@ -140,10 +175,23 @@ struct ColumnGroups {
   }
 };
 
+template <int G, int Shift>
+void runColumnGroups(const TriangularPass& p, unsigned x, uint32x4_t* buf, int shift) {
+  ColumnGroups<G, Shift> groups{p, x, buf, shift, {}, {}, {}, {}};
+  groups.run();
+}
+
+// The scales of filter sizes 4 and 8 (16 and 4) have their own forms.
 template <int G>
 void filterColumnGroups(const TriangularPass& p, unsigned x, uint32x4_t* buf) {
-  ColumnGroups<G> groups{p, x, buf, powerOfTwoShift(p.scale), {}, {}, {}, {}};
-  groups.run();
+  const int shift = powerOfTwoShift(p.scale);
+  if (shift == 4) {
+    runColumnGroups<G, 4>(p, x, buf, shift);
+  } else if (shift == 6) {
+    runColumnGroups<G, 6>(p, x, buf, shift);
+  } else {
+    runColumnGroups<G, -1>(p, x, buf, shift);
+  }
 }
 
 }  // namespace
