@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "phow/dsift_kernels.h"
@@ -345,6 +346,28 @@ TEST(DsiftForms, VectorEqualsPortableOnSmallImages) {
           expectFormsAgree(phowtest::naturalImage(w, h, w * 100 + h), c);
         }
       }
+    }
+  }
+}
+
+TEST(DsiftForms, VectorEqualsPortableOnSignedZerosAndNegativeValues) {
+  // Rows (or columns) of signed zeros between rows of +-2000: the zero pixels get a gradient
+  // component of +0 or -0 (-0 counts as not negative) beside a strong one, and the strong
+  // pixels every sign combination.
+  for (bool zeroRows : {true, false}) {
+    for (int w : {6, 13, 21}) {
+      const int h = 11;
+      std::mt19937 gen(w);
+      std::vector<float> img(w * h);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const bool zero = (zeroRows ? y : x) % 2 == 0;
+          const float sign = gen() % 2 == 0 ? 1.0f : -1.0f;
+          img[y * w + x] = sign * (zero ? 0.0f : 2000.0f);
+        }
+      }
+      SCOPED_TRACE(::testing::Message() << "width " << w << (zeroRows ? " zero rows" : " zero columns"));
+      expectFormsAgree(img, {w, h, 2, 1});
     }
   }
 }

@@ -29,6 +29,9 @@ void normalizeOne(float* d, VlDsiftFrame& frame, float inverseFrameArea) {
   frame.norm = static_cast<double>(reduceEight(s0, s1) * inverseFrameArea);
 
   const float c = kClampFraction * (fastSqrt(q) + kEpsilon);
+  // The values are finite and c > 0, so v > c compares as the signed bit patterns do (an
+  // integer comparison: GCC expands the float one lane by lane without -ffast-math).
+  const int32x4_t cBits = vdupq_n_s32(static_cast<int32_t>(bitsOfFloat(c)));
   const float32x4_t cv = vdupq_n_f32(c);
   const float32x4_t cc = vdupq_n_f32(c * c);
   const float32x4_t zero = vdupq_n_f32(0.0f);
@@ -36,8 +39,8 @@ void normalizeOne(float* d, VlDsiftFrame& frame, float inverseFrameArea) {
   for (int i = 0; i < 128; i += 8) {
     const float32x4_t a = vld1q_f32(d + i);
     const float32x4_t b = vld1q_f32(d + i + 4);
-    const uint32x4_t ma = vcgtq_f32(a, cv);
-    const uint32x4_t mb = vcgtq_f32(b, cv);
+    const uint32x4_t ma = vcgtq_s32(vreinterpretq_s32_f32(a), cBits);
+    const uint32x4_t mb = vcgtq_s32(vreinterpretq_s32_f32(b), cBits);
     e0 = vaddq_f32(e0, vbslq_f32(ma, vsubq_f32(cc, vmulq_f32(a, a)), zero));
     e1 = vaddq_f32(e1, vbslq_f32(mb, vsubq_f32(cc, vmulq_f32(b, b)), zero));
     vst1q_f32(d + i, vbslq_f32(ma, cv, a));

@@ -11,6 +11,21 @@ namespace {
 // has only a reciprocal estimate, whose bits differ between implementations).
 inline float32x4_t divideLanes(float32x4_t n, float32x4_t d) { return n / d; }
 
+// The ordered float comparisons below are built from equality and absolute comparisons, which
+// GCC keeps as NEON operations (it expands vcltq_f32 and its kind, and vnegq_f32, lane by lane
+// without -ffast-math). Each gives the same mask as the ordered comparison, NaN included.
+
+// v >= 0 (-0 included): v equals its absolute value.
+inline uint32x4_t notNegative(float32x4_t v) { return vceqq_f32(v, vabsq_f32(v)); }
+
+// v < 0 (-0 excluded): a number that differs from its absolute value.
+inline uint32x4_t negative(float32x4_t v) { return vbicq_u32(vceqq_f32(v, v), notNegative(v)); }
+
+// -v, by flipping the sign bit as negation does.
+inline float32x4_t negateLanes(float32x4_t v) {
+  return vreinterpretq_f32_u32(veorq_u32(vreinterpretq_u32_f32(v), vdupq_n_u32(0x80000000u)));
+}
+
 // The four-pixel form of writePixelGradient, lane for lane the same operations, up to the two
 // plane values and the bin of each pixel.
 struct FourGradients {
@@ -27,11 +42,11 @@ inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   y = vmulq_f32(y, vsubq_f32(threeHalves, vmulq_f32(vmulq_f32(half, y), y)));
   const float32x4_t scaled =
       vaddq_f32(vmulq_f32(vmulq_n_f32(m2, 256.0f), y), vdupq_n_f32(0.5f));
-  const uint32x4_t tiny = vcltq_f32(m2, vdupq_n_f32(kTinyFloat));
+  const uint32x4_t tiny = vcagtq_f32(vdupq_n_f32(kTinyFloat), m2);  // m2 >= 0: |m2| = m2
   const int32x4_t mag = vbslq_s32(tiny, vdupq_n_s32(0), vcvtq_s32_f32(scaled));
 
   const float32x4_t ay = vaddq_f32(vabsq_f32(gy), vdupq_n_f32(kEpsilon));
-  const uint32x4_t right = vcgeq_f32(gx, vdupq_n_f32(0.0f));
+  const uint32x4_t right = notNegative(gx);
   const float32x4_t num = vbslq_f32(right, vsubq_f32(gx, ay), vaddq_f32(gx, ay));
   const float32x4_t den = vbslq_f32(right, vaddq_f32(gx, ay), vsubq_f32(ay, gx));
   const float32x4_t r = divideLanes(num, den);
@@ -40,11 +55,12 @@ inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   const float32x4_t poly =
       vmulq_f32(vsubq_f32(vmulq_f32(vmulq_n_f32(r, 0.1821f), r), vdupq_n_f32(0.9675f)), r);
   float32x4_t a = vaddq_f32(base, poly);
-  a = vbslq_f32(vcltq_f32(gy, vdupq_n_f32(0.0f)), vnegq_f32(a), a);
-  // |a| stays below pi + 1e-6 here, so one step of each wrapping loop is enough.
+  a = vbslq_f32(negative(gy), negateLanes(a), a);
+  // |a| stays below pi + 1e-6 here, so one step of each wrapping loop is enough, and a > 2 pi
+  // is |a| > 2 pi.
   const float32x4_t twoPi = vdupq_n_f32(kTwoPi);
-  a = vbslq_f32(vcgtq_f32(a, twoPi), vsubq_f32(a, twoPi), a);
-  a = vbslq_f32(vcltq_f32(a, vdupq_n_f32(0.0f)), vaddq_f32(a, twoPi), a);
+  a = vbslq_f32(vcagtq_f32(a, twoPi), vsubq_f32(a, twoPi), a);
+  a = vbslq_f32(negative(a), vaddq_f32(a, twoPi), a);
 
   const float32x4_t nt = vmulq_n_f32(a, kFourOverPi);
   FourGradients g;
