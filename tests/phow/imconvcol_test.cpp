@@ -84,7 +84,7 @@ TEST(ImConvColVf, VectorFormEqualsPortableForm) {
   struct Taps {
     int begin, end;
   };
-  const Taps taps[] = {{0, 0}, {-1, 1}, {-3, 3}, {-6, 6}, {-2, 3}};
+  const Taps taps[] = {{0, 0}, {-1, 1}, {-3, 3}, {-6, 6}, {-2, 3}, {-1, 2}, {0, 3}, {-4, 0}};
   for (unsigned width = 1; width <= 40; ++width) {
     for (unsigned height : {1u, 2u, 5u, 13u, 26u}) {
       std::vector<float> src = testsupport::randomFloats(width * height, width * 131 + height,
