@@ -41,16 +41,20 @@ inline int powerOfTwoShift(int16_t scale) {
   return 8 - s;
 }
 
-// Writes four outputs (k .. k + 3) of four columns as four destination rows: two rounds of
-// zips transpose the 4 x 4 block.
-[[gnu::always_inline]] inline void storeTransposed4(int16_t* out, size_t ds, int16x4_t o0,
+// Writes four outputs (k .. k + 3) of four columns as four destination rows from out on,
+// leaving out at the row after them: two rounds of zips transpose the 4 x 4 block.
+[[gnu::always_inline]] inline void storeTransposed4(int16_t*& out, size_t ds, int16x4_t o0,
                                                     int16x4_t o1, int16x4_t o2, int16x4_t o3) {
   const int16x8x2_t a = vzipq_s16(vcombine_s16(o0, o1), vcombine_s16(o2, o3));
   const int16x8x2_t c = vzipq_s16(a.val[0], a.val[1]);
   vst1_s16(out, vget_low_s16(c.val[0]));
-  vst1_s16(out + ds, vget_high_s16(c.val[0]));
-  vst1_s16(out + 2 * ds, vget_low_s16(c.val[1]));
-  vst1_s16(out + 3 * ds, vget_high_s16(c.val[1]));
+  out += ds;
+  vst1_s16(out, vget_high_s16(c.val[0]));
+  out += ds;
+  vst1_s16(out, vget_low_s16(c.val[1]));
+  out += ds;
+  vst1_s16(out, vget_high_s16(c.val[1]));
+  out += ds;
 }
 
 inline void storeLanesTransposed(int16_t* out, size_t ds, int16x4_t o) {
@@ -133,8 +137,11 @@ struct ColumnGroups {
       PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) o[g][j] = output(g);
     }
     const size_t ds = p.dstStride;
+    int16_t* out = p.dst + x * ds + y;  // the groups' destination rows follow one another
+    // One walking pointer: otherwise GCC keeps an address per destination row, spilled.
+    __asm__("" : "+r"(out));
     PELLUCOR_EACH_GROUP for (int g = 0; g < G; ++g) {
-      storeTransposed4(p.dst + (x + 4 * g) * ds + y, ds, o[g][0], o[g][1], o[g][2], o[g][3]);
+      storeTransposed4(out, ds, o[g][0], o[g][1], o[g][2], o[g][3]);
     }
   }
 
