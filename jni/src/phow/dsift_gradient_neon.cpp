@@ -32,7 +32,7 @@ struct FourGradients {
   int32x4_t bin, low, high;
 };
 
-inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
+[[gnu::always_inline]] inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   const float32x4_t m2 = vaddq_f32(vmulq_f32(gx, gx), vmulq_f32(gy, gy));
   const float32x4_t half = vmulq_n_f32(m2, 0.5f);
   const float32x4_t threeHalves = vdupq_n_f32(1.5f);
@@ -73,7 +73,7 @@ inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   return g;
 }
 
-inline FourGradients fourGradientsAt(const GradientRow& r, int x) {
+[[gnu::always_inline]] inline FourGradients fourGradientsAt(const GradientRow& r, int x) {
   const float32x4_t gx =
       vmulq_n_f32(vsubq_f32(vld1q_f32(r.row + x + 1), vld1q_f32(r.row + x - 1)), 0.5f);
   const float32x4_t gy =
@@ -87,22 +87,20 @@ inline int16x8_t narrowPair(int32x4_t a, int32x4_t b) {
 }
 
 // Eight pixels: every plane gets its eight values in one store, the share of the pixels binned
-// to it and 0 elsewhere.
+// to it and 0 elsewhere. A pixel whose lower plane is t - 1 (mod 8) has its upper plane at t.
 inline void storeEight(int16_t* const* planes, size_t index, const FourGradients& a,
                        const FourGradients& b) {
   const int32x4_t seven = vdupq_n_s32(7);
-  const int32x4_t one = vdupq_n_s32(1);
   const int16x8_t lowBin = narrowPair(vandq_s32(a.bin, seven), vandq_s32(b.bin, seven));
-  const int16x8_t highBin = narrowPair(vandq_s32(vaddq_s32(a.bin, one), seven),
-                                       vandq_s32(vaddq_s32(b.bin, one), seven));
   const int16x8_t lo = narrowPair(a.low, b.low);
   const int16x8_t hi = narrowPair(a.high, b.high);
-  for (int t = 0; t < 8; ++t) {
-    const int16x8_t plane = vdupq_n_s16(static_cast<int16_t>(t));
-    const int16x8_t v =
-        vorrq_s16(vandq_s16(vreinterpretq_s16_u16(vceqq_s16(lowBin, plane)), lo),
-                  vandq_s16(vreinterpretq_s16_u16(vceqq_s16(highBin, plane)), hi));
+  uint16x8_t below = vceqq_s16(lowBin, vdupq_n_s16(7));
+  _Pragma("GCC unroll 8") for (int t = 0; t < 8; ++t) {
+    const uint16x8_t here = vceqq_s16(lowBin, vdupq_n_s16(static_cast<int16_t>(t)));
+    const int16x8_t v = vorrq_s16(vandq_s16(vreinterpretq_s16_u16(here), lo),
+                                  vandq_s16(vreinterpretq_s16_u16(below), hi));
     vst1q_s16(planes[t] + index, v);
+    below = here;
   }
 }
 
