@@ -7,18 +7,18 @@
 
 namespace {
 
-// Eight values from each of first and second to sixteen bytes: multiply, minimum, truncating
-// conversion, two saturating narrowings (negative values and NaN give 0).
-inline uint8x16_t sixteenBytes(const float* first, const float* second) {
-  const float32x4_t limit = vdupq_n_f32(255.0f);
-  const float* from[4] = {first, first + 4, second, second + 4};
-  int32x4_t q[4];
-  for (int j = 0; j < 4; ++j) {
-    const float32x4_t p = vmulq_n_f32(vld1q_f32(from[j]), 512.0f);
-    q[j] = vcvtq_s32_f32(vminq_f32(p, limit));
-  }
-  const int16x8_t lo = vcombine_s16(vqmovn_s32(q[0]), vqmovn_s32(q[1]));
-  const int16x8_t hi = vcombine_s16(vqmovn_s32(q[2]), vqmovn_s32(q[3]));
+// Four values to 32-bit integers: multiply, minimum, truncating conversion.
+[[gnu::always_inline]] inline int32x4_t fourTruncated(const float* values) {
+  return vcvtq_s32_f32(vminq_f32(vmulq_n_f32(vld1q_f32(values), 512.0f), vdupq_n_f32(255.0f)));
+}
+
+// Eight values from each of first and second to sixteen bytes: the conversion above and two
+// saturating narrowings (negative values and NaN give 0).
+[[gnu::always_inline]] inline uint8x16_t sixteenBytes(const float* first, const float* second) {
+  const int16x8_t lo = vcombine_s16(vqmovn_s32(fourTruncated(first)),
+                                    vqmovn_s32(fourTruncated(first + 4)));
+  const int16x8_t hi = vcombine_s16(vqmovn_s32(fourTruncated(second)),
+                                    vqmovn_s32(fourTruncated(second + 4)));
   return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
 

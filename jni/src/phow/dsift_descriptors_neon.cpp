@@ -2,6 +2,7 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "pellucor_neon.h"
+#include "phow/dsift_neon.h"
 
 namespace phow_detail {
 
@@ -69,21 +70,75 @@ inline void transpose4(float32x4_t& r0, float32x4_t& r1, float32x4_t& r2, float3
   r3 = d.val[1];
 }
 
-// Puts eight frames sampled in the grouped order back into the descriptor order:
-// value (t, b) of frame l moves from (16 t + b) * 8 + l to 128 l + 8 b + t.
-void arrangeGroup(float* group) {
-  float s[8 * 128];
-  for (int i = 0; i < 8 * 128; i += 4) vst1q_f32(s + i, vld1q_f32(group + i));
+// Value (t, b) (orientation t, bin b = bx + 4 by) of frame l of a group sits at (16 t + b) * 8
+// + l in the grouped order, so one register holds one value of four frames.
+template <typename Float>
+inline Float* groupedAt(Float* group, int t, int b, int half) {
+  return group + (16 * t + b) * 8 + 4 * half;
+}
+
+// Eight lanes per frame reduced as reduceEight, four frames at once.
+inline float32x4_t reduceEightFrames(const float32x4_t (&lane)[8]) {
+  return vaddq_f32(vaddq_f32(vaddq_f32(lane[0], lane[4]), vaddq_f32(lane[2], lane[6])),
+                   vaddq_f32(vaddq_f32(lane[1], lane[5]), vaddq_f32(lane[3], lane[7])));
+}
+
+// normalizeOne for the eight frames of a group sampled in the grouped order, four frames per
+// register, writing them back in the descriptor order (value (t, b) of frame l at 128 l + 8 b
+// + t). A frame's lane t of the sums takes orientation t over the bins in order, which is the
+// lane of normalizeOne that takes values t, t + 8, ..., so every sum has the same order.
+void normalizeGroup(float* group, VlDsiftFrame* frames, float inverseFrameArea) {
+  float clamped[8 * 128];  // clamped values, grouped order: the group is written over below
+  float32x4_t factor[2];
+  for (int half = 0; half < 2; ++half) {
+    float32x4_t s[8], q[8];
+    for (int t = 0; t < 8; ++t) {
+      float32x4_t st = vdupq_n_f32(0.0f), qt = st;
+      for (int b = 0; b < 16; ++b) {
+        const float32x4_t v = vld1q_f32(groupedAt(group, t, b, half));
+        st = vaddq_f32(st, v);
+        qt = vaddq_f32(qt, vmulq_f32(v, v));
+      }
+      s[t] = st;
+      q[t] = qt;
+    }
+    const float32x4_t sq = reduceEightFrames(q);
+    float norm[4];
+    vst1q_f32(norm, vmulq_n_f32(reduceEightFrames(s), inverseFrameArea));
+    for (int l = 0; l < 4; ++l) frames[4 * half + l].norm = static_cast<double>(norm[l]);
+
+    const float32x4_t c =
+        vmulq_n_f32(vaddq_f32(fastSqrtLanes(sq), vdupq_n_f32(kEpsilon)), kClampFraction);
+    const int32x4_t cBits = vreinterpretq_s32_f32(c);  // compared as in normalizeOne
+    const float32x4_t cc = vmulq_f32(c, c);
+    float32x4_t e[8];
+    for (int t = 0; t < 8; ++t) {
+      float32x4_t et = vdupq_n_f32(0.0f);
+      for (int b = 0; b < 16; ++b) {
+        const float32x4_t v = vld1q_f32(groupedAt(group, t, b, half));
+        const uint32x4_t above = vcgtq_s32(vreinterpretq_s32_f32(v), cBits);
+        const float32x4_t delta = vsubq_f32(cc, vmulq_f32(v, v));
+        et = vaddq_f32(et, vbslq_f32(above, delta, vdupq_n_f32(0.0f)));
+        vst1q_f32(groupedAt(clamped, t, b, half), vbslq_f32(above, c, v));
+      }
+      e[t] = et;
+    }
+    const float32x4_t sq2 = vaddq_f32(sq, reduceEightFrames(e));
+    factor[half] =
+        divideLanes(vdupq_n_f32(1.0f), vaddq_f32(fastSqrtLanes(sq2), vdupq_n_f32(kEpsilon)));
+  }
   for (int b = 0; b < 16; ++b) {
-    for (int l = 0; l < 8; l += 4) {
-      float32x4_t q[8];
-      for (int t = 0; t < 8; ++t) q[t] = vld1q_f32(s + (16 * t + b) * 8 + l);
-      transpose4(q[0], q[1], q[2], q[3]);
-      transpose4(q[4], q[5], q[6], q[7]);
-      for (int f = 0; f < 4; ++f) {
-        float* out = group + (l + f) * 128 + 8 * b;
-        vst1q_f32(out, q[f]);
-        vst1q_f32(out + 4, q[4 + f]);
+    for (int half = 0; half < 2; ++half) {
+      float32x4_t v[8];
+      _Pragma("GCC unroll 8") for (int t = 0; t < 8; ++t) {
+        v[t] = vmulq_f32(vld1q_f32(groupedAt(clamped, t, b, half)), factor[half]);
+      }
+      transpose4(v[0], v[1], v[2], v[3]);
+      transpose4(v[4], v[5], v[6], v[7]);
+      _Pragma("GCC unroll 4") for (int f = 0; f < 4; ++f) {
+        float* out = group + (4 * half + f) * 128 + 8 * b;
+        vst1q_f32(out, v[f]);
+        vst1q_f32(out + 4, v[4 + f]);
       }
     }
   }
@@ -141,8 +196,12 @@ void _vl_dsift_finish_descriptors_vector(const DsiftGrid& g, float* descriptors,
     const int first = j * g.numFramesX;
     for (int i = 0; i < g.numFramesX; ++i) {
       float* d = descriptors + static_cast<size_t>(first + i) * 128;
-      if (i < grouped && i % 8 == 0) arrangeGroup(d);
-      normalizeOne(d, frames[first + i], inverseFrameArea);
+      if (i < grouped) {
+        normalizeGroup(d, frames + first + i, inverseFrameArea);
+        i += 7;
+      } else {
+        normalizeOne(d, frames[first + i], inverseFrameArea);
+      }
     }
   }
 }

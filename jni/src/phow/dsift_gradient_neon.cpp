@@ -2,14 +2,11 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "pellucor_neon.h"
+#include "phow/dsift_neon.h"
 
 namespace phow_detail {
 
 namespace {
-
-// Correctly rounded division of each lane: the vector extension's division (ARMv7 NEON itself
-// has only a reciprocal estimate, whose bits differ between implementations).
-inline float32x4_t divideLanes(float32x4_t n, float32x4_t d) { return n / d; }
 
 // The ordered float comparisons below are built from equality and absolute comparisons, which
 // GCC keeps as NEON operations (it expands vcltq_f32 and its kind, and vnegq_f32, lane by lane
@@ -34,16 +31,9 @@ struct FourGradients {
 
 [[gnu::always_inline]] inline FourGradients fourGradients(float32x4_t gx, float32x4_t gy) {
   const float32x4_t m2 = vaddq_f32(vmulq_f32(gx, gx), vmulq_f32(gy, gy));
-  const float32x4_t half = vmulq_n_f32(m2, 0.5f);
-  const float32x4_t threeHalves = vdupq_n_f32(1.5f);
-  float32x4_t y = vreinterpretq_f32_u32(
-      vsubq_u32(vdupq_n_u32(kInvSqrtMagic), vshrq_n_u32(vreinterpretq_u32_f32(m2), 1)));
-  y = vmulq_f32(y, vsubq_f32(threeHalves, vmulq_f32(vmulq_f32(half, y), y)));
-  y = vmulq_f32(y, vsubq_f32(threeHalves, vmulq_f32(vmulq_f32(half, y), y)));
   const float32x4_t scaled =
-      vaddq_f32(vmulq_f32(vmulq_n_f32(m2, 256.0f), y), vdupq_n_f32(0.5f));
-  const uint32x4_t tiny = vcagtq_f32(vdupq_n_f32(kTinyFloat), m2);  // m2 >= 0: |m2| = m2
-  const int32x4_t mag = vbslq_s32(tiny, vdupq_n_s32(0), vcvtq_s32_f32(scaled));
+      vaddq_f32(vmulq_f32(vmulq_n_f32(m2, 256.0f), fastInvSqrtLanes(m2)), vdupq_n_f32(0.5f));
+  const int32x4_t mag = vbslq_s32(tinyLanes(m2), vdupq_n_s32(0), vcvtq_s32_f32(scaled));
 
   const float32x4_t ay = vaddq_f32(vabsq_f32(gy), vdupq_n_f32(kEpsilon));
   const uint32x4_t right = notNegative(gx);
