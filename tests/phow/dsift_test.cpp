@@ -154,6 +154,22 @@ TEST(DsiftGradient, FourPixelGroupsBinTheAngleInSinglePrecision) {
   }
 }
 
+TEST(DsiftGradient, NewtonStepsAndArcTangentMultiplyLeftToRight) {
+  // Border differences gx, gy at every pixel of a 2 x 2 image. With 0.5 m2 y^2 and 0.1821 r^2
+  // formed square first the shares would be 1152 / 28818 and 7896 / 35586.
+  struct Case {
+    float gx, gy;
+    int plane1, plane2;
+  };
+  for (const Case c : {Case{4, 117, 1152, 28817}, Case{25, 168, 7895, 35586 - 65536}}) {
+    std::vector<float> img = {0.0f, c.gx, c.gy, c.gx + c.gy};
+    Filter f = makeFilter(2, 2, 1, 1);
+    ASSERT_EQ(vl_dsift_process(f.get(), img.data()), 0);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) expectPlanes(f.get(), x, y, 1, c.plane1, 2, c.plane2);
+  }
+}
+
 TEST(DsiftGradient, TinyThresholdMatchesTheDoubleComparison) {
   using phow_detail::kTinyFloat;
   EXPECT_FALSE(static_cast<double>(kTinyFloat) < 1e-8);

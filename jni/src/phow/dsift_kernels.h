@@ -35,8 +35,8 @@ inline uint32_t bitsOfFloat(float f) {
   return bits;
 }
 
-// 1 / sqrt(v): the bit-pattern estimate and two Newton steps, each written as
-// y (1.5 - ((0.5 v) y) y).
+// 1 / sqrt(v): the bit-pattern estimate and two Newton steps y (1.5 - 0.5 v y^2), the product
+// 0.5 v y^2 taken left to right as ((0.5 v) y) y (the order is a choice: it moves the last bit).
 inline float fastInvSqrt(float v) {
   const float half = 0.5f * v;
   float y = floatFromBits(kInvSqrtMagic - (bitsOfFloat(v) >> 1));
@@ -49,7 +49,8 @@ inline float fastSqrt(float v) {
   return static_cast<double>(v) < 1e-8 ? 0.0f : v * fastInvSqrt(v);
 }
 
-// Angle of (gx, gy) in [0, 2 pi] by the polynomial arc tangent.
+// Angle of (gx, gy) in [0, 2 pi] by the polynomial arc tangent; 0.1821 r^2 is taken left to
+// right as (0.1821 r) r, like the Newton steps.
 inline float fastAtan2(float gy, float gx) {
   const float ay = std::fabs(gy) + kEpsilon;
   float r, base;
