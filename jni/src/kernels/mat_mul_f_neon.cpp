@@ -42,6 +42,19 @@ inline float32x2_t tailPairs(const float* a, const float* b, int n) {
   return t;
 }
 
+// Rows r0 .. r0 + 3 and columns c0 .. c0 + 3 of a row-major matrix of row stride ld, of which
+// only the first `rows` x `cols` lie inside it; the others load as zero.
+void loadBlock(float32x4_t (&out)[4], const float* X, int ld, int r0, int c0, int rows, int cols) {
+  if (rows == 4 && cols == 4) {
+    for (int i = 0; i < 4; ++i) out[i] = vld1q_f32(rowOf(X, r0 + i, ld) + c0);
+    return;
+  }
+  float pad[4][4] = {};
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) pad[i][j] = rowOf(X, r0 + i, ld)[c0 + j];
+  for (int i = 0; i < 4; ++i) out[i] = vld1q_f32(pad[i]);
+}
+
 // One 4 x 4 output tile: four accumulators, one per tile column, lane i for row i; the A
 // block is transposed so that each step adds a column of A times one element of B. Values
 // outside A or B count as zero, which leaves every sum from +0 unchanged.
@@ -52,22 +65,8 @@ void blkTile(float* C, const float* A, const float* B, int M, int K, int N, int 
   for (int k0 = 0; k0 < K; k0 += 4) {
     const int depth = K - k0 < 4 ? K - k0 : 4;
     float32x4_t a[4], b[4];
-    if (rows == 4 && depth == 4) {
-      for (int i = 0; i < 4; ++i) a[i] = vld1q_f32(rowOf(A, i0 + i, K) + k0);
-    } else {
-      float pad[4][4] = {};
-      for (int i = 0; i < rows; ++i)
-        for (int k = 0; k < depth; ++k) pad[i][k] = rowOf(A, i0 + i, K)[k0 + k];
-      for (int i = 0; i < 4; ++i) a[i] = vld1q_f32(pad[i]);
-    }
-    if (cols == 4 && depth == 4) {
-      for (int k = 0; k < 4; ++k) b[k] = vld1q_f32(rowOf(B, k0 + k, N) + j0);
-    } else {
-      float pad[4][4] = {};
-      for (int k = 0; k < depth; ++k)
-        for (int j = 0; j < cols; ++j) pad[k][j] = rowOf(B, k0 + k, N)[j0 + j];
-      for (int k = 0; k < 4; ++k) b[k] = vld1q_f32(pad[k]);
-    }
+    loadBlock(a, A, K, i0, k0, rows, depth);
+    loadBlock(b, B, N, k0, j0, depth, cols);
     // Columns of the A block: col[k] lane i = A[i0 + i][k0 + k].
     const float32x4x2_t t01 = vtrnq_f32(a[0], a[1]);
     const float32x4x2_t t23 = vtrnq_f32(a[2], a[3]);
@@ -115,9 +114,7 @@ void mat_mul_f_sub_neon_col_vector(float* C, float* A, float* B, int M, int K) {
       r += 2;
     }
     if (r < M) {
-      const float32x4_t p = colPartials(rowOf(A, r, K) + k0, b);
-      const float32x2_t h = vadd_f32(vget_low_f32(p), vget_high_f32(p));  // (P0 + P2, P1 + P3)
-      const float v = vget_lane_f32(vpadd_f32(h, h), 0);
+      const float v = crossSum(colPartials(rowOf(A, r, K) + k0, b));  // (P0 + P2) + (P1 + P3)
       C[r] = k0 > 0 ? v + C[r] : v;
     }
   }
