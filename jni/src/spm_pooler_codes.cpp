@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kSignedPower = 0.2;
 constexpr float kQuadrantNormFloor = 1e-12f;
 
 // sum = sum + row, one row after the other in single precision.
@@ -20,12 +19,7 @@ cv::Mat SPMPooler::postProcessSubCodeStage1(const cv::Mat& subCode) {
   if (subCode.type() != CV_32FC1) return cv::Mat();
   cv::Mat code = cv::Mat::zeros(1, subCode.cols, CV_32FC1);
   for (int r = 0; r < subCode.rows; ++r) addRowInto(code, subCode.row(r));
-  if (m_szKernelMap == "none") return code;
-  if (m_szKernelMap == "hellinger") {
-    cv::Mat power = matAbsPow(code, kSignedPower);
-    code = matSign(code).mul(power, 1.0);
-  }
-  normalizeCodeByType(code, m_szPostNormType);
+  applyKernelMapAndPostNorm(code, m_szKernelMap, m_szPostNormType);
   return code;
 }
 

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "kdforest_wrappers.h"
 #include "kernels/norm_l2.h"
 
 cv::Mat matAbsPow(const cv::Mat& src, double power) {
@@ -43,6 +44,16 @@ void normalizeCodeByType(cv::Mat& code, const std::string& type) {
   }
   const float d = (n >= FLT_EPSILON) ? n : FLT_EPSILON;
   scaleCode(code, 1.0 / static_cast<double>(d));
+}
+
+void applyKernelMapAndPostNorm(cv::Mat& code, const std::string& kernelMap,
+                               const std::string& postNormType) {
+  if (kernelMap == "none") return;
+  if (kernelMap == "hellinger") {
+    const cv::Mat power = matAbsPow(code, kSignedPower);
+    code = matSign(code).mul(power, 1.0);
+  }
+  normalizeCodeByType(code, postNormType);
 }
 
 void normalizeCodeL2Reciprocal(cv::Mat& code, float floor) {

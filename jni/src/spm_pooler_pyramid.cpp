@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kdforest_wrappers.h"
 #include "spm_pooler.h"
 #include "spm_pooler_cells.h"
 #include "spm_pooler_math.h"
@@ -135,11 +134,6 @@ cv::Mat SPMPooler::compute(int sizeA, int sizeB, const cv::Mat& descriptors, con
   }
   cv::Mat code = work.reshape(0, 1);
   normalizeCodeByType(code, m_szNormType);
-  if (m_szKernelMap == "none") return code;  // no post normalisation either
-  if (m_szKernelMap == "hellinger") {
-    const cv::Mat power = matAbsPow(code, 0.2);
-    code = matSign(code).mul(power, 1.0);
-  }
-  normalizeCodeByType(code, m_szPostNormType);
+  applyKernelMapAndPostNorm(code, m_szKernelMap, m_szPostNormType);
   return code;
 }
