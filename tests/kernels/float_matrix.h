@@ -3,24 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "support/float_bits.h"
 #include "support/random_data.h"
 
 namespace kerneltest {
 
-inline uint32_t bitsOf(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-inline float floatOf(uint32_t u) {
-  float x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
+using testsupport::bitsOf;
+using testsupport::floatOf;
 
 // A quiet NaN with a payload no arithmetic produces.
 constexpr uint32_t kSentinelBits = 0x7fc0beefu;

@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "kdforest_test_helpers.h"
+#include "support/float_bits.h"
 #include "support/random_data.h"
 
 namespace {
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using testsupport::bitsOf;
 
 cv::Mat randomRows(int rows, int cols, uint32_t seed) {
   std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(rows) * cols, seed);

@@ -4,8 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
+#include "support/float_bits.h"
 #include "support/random_data.h"
 
 namespace {
@@ -14,11 +14,7 @@ cv::Mat rowOf(const std::vector<float>& v) {
   return cv::Mat(1, static_cast<int>(v.size()), CV_32FC1, const_cast<float*>(v.data())).clone();
 }
 
-uint32_t bitsOf(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
+using testsupport::bitsOf;
 
 TEST(MatAbsPow, FollowsTheSinglePrecisionLogAndExpComposition) {
   std::vector<float> v = testsupport::randomFloats(4099, 11, -300.0f, 300.0f);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "classifiers.h"
@@ -14,6 +13,7 @@
 #include "kernels/gemm_float.h"
 #include "model_store.h"
 #include "support/fixture_store.h"
+#include "support/float_bits.h"
 #include "support/photo_like_image.h"
 #include "sys_proc.h"
 #include "sys_proc_steps.h"
@@ -36,9 +36,7 @@ std::string cInitialisers(const float* scores, const int* ranks, int faces) {
   std::string s = "const uint32_t kExpectedScoreBits[kClassCount] = {";
   char buf[64];
   for (int i = 0; i < kClassCount; ++i) {
-    uint32_t u;
-    std::memcpy(&u, &scores[i], sizeof u);
-    std::snprintf(buf, sizeof buf, "%s0x%08x", i ? ", " : "", u);
+    std::snprintf(buf, sizeof buf, "%s0x%08x", i ? ", " : "", testsupport::bitsOf(scores[i]));
     s += buf;
   }
   s += "};\nconst int kExpectedRanks[kClassCount] = {";
@@ -83,9 +81,8 @@ TEST(SysProcBits, AStage2ImageGivesThePortableBuildsNumbers) {
   ASSERT_EQ(sysProc(image.data, image.cols, image.rows, 3, scores, ranks, &faces), 0);
   bool same = faces == kExpectedFaces;
   for (int i = 0; i < kClassCount; ++i) {
-    uint32_t u;
-    std::memcpy(&u, &scores[i], sizeof u);
-    same = same && u == kExpectedScoreBits[i] && ranks[i] == kExpectedRanks[i];
+    same = same && testsupport::bitsOf(scores[i]) == kExpectedScoreBits[i] &&
+           ranks[i] == kExpectedRanks[i];
   }
   EXPECT_TRUE(same) << "this build gives:\n" << cInitialisers(scores, ranks, faces);
 }

@@ -4,18 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "support/float_bits.h"
 #include "support/random_data.h"
 
 namespace {
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using testsupport::bitsOf;
 
 // Values placed so that the first one sits at an address that is `offset` (0 or 4) bytes past
 // a multiple of 8.

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "kdforest_wrappers.h"
+#include "support/float_bits.h"
 #include "support/random_data.h"
 
 namespace {
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using testsupport::bitsOf;
 
 // Four words of three values, far apart, so the nearest word of each test point is plain.
 cv::Mat smallCodebook() {
