@@ -23,10 +23,7 @@ const std::vector<float>& pipelineImage() {
 }
 
 const cv::Mat& reducer() {
-  static const cv::Mat r = [] {
-    std::vector<float> v = testsupport::randomFloats(128 * 64, 7);
-    return cv::Mat(128, 64, CV_32F, v.data()).clone();
-  }();
+  static const cv::Mat r = testsupport::randomMatrix(128, 64, 7);
   return r;
 }
 

@@ -56,10 +56,7 @@ constexpr int kDim = 64;
 constexpr int kQueries = 7000;
 constexpr int kBudget = 25;
 
-cv::Mat randomMatrix(int rows, int cols, uint32_t seed) {
-  std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(rows) * cols, seed);
-  return cv::Mat(rows, cols, CV_32F, v.data()).clone();
-}
+using testsupport::randomMatrix;
 
 const cv::Mat& codebook() {
   static const cv::Mat m = randomMatrix(kWords, kDim, 11);

@@ -24,10 +24,7 @@ PhowExtractor pipelineExtractor(int binSize) {
   return e;
 }
 
-cv::Mat randomReducer(int rows, int cols, uint32_t seed) {
-  std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(rows) * cols, seed);
-  return cv::Mat(rows, cols, CV_32F, v.data()).clone();
-}
+using testsupport::randomMatrix;
 
 bool sameBits(const cv::Mat& a, const cv::Mat& b) {
   if (a.rows != b.rows || a.cols != b.cols || a.type() != b.type()) return false;
@@ -67,7 +64,7 @@ TEST(PhowExtractorSetup, FullConstructorCopiesTheBinSizes) {
 
 TEST(PhowExtractorSetup, CopiesDuplicateBinSizesAndShareTheReducer) {
   PhowExtractor a;
-  cv::Mat reducer = randomReducer(128, 8, 1);
+  cv::Mat reducer = randomMatrix(128, 8, 1);
   a.setReducerMatrix(reducer);
   PhowExtractor b(a);
   PhowExtractor c;
@@ -98,7 +95,7 @@ TEST(PhowExtractorSetup, SettersStoreTheirValues) {
   EXPECT_FALSE(e.m_bFlatWindow);
   EXPECT_TRUE(e.m_bFloatDescriptors);
   EXPECT_EQ(e.m_dContrastThreshold, 1.0);
-  cv::Mat reducer = randomReducer(128, 4, 2);
+  cv::Mat reducer = randomMatrix(128, 4, 2);
   e.setReducerMatrix(reducer);
   e.setReducerMatrix(e.m_mReducer);  // itself: nothing changes
   EXPECT_EQ(e.m_mReducer.data, reducer.data);
@@ -300,7 +297,7 @@ TEST(PhowCompute, ProjectionIsTheFloatProductOfTheDescriptors) {
   cv::Mat frames, descriptors;
   ASSERT_EQ(plain.compute(img.data(), w, h, frames, descriptors), 0);
   ASSERT_GT(descriptors.rows, 0);
-  cv::Mat reducer = randomReducer(128, 20, 3);
+  cv::Mat reducer = randomMatrix(128, 20, 3);
   cv::Mat expected;
   ASSERT_EQ(gemmFloat(descriptors, reducer, 1.0, cv::Mat(), 0.0, expected), 0);
 
@@ -317,7 +314,7 @@ TEST(PhowCompute, ReducerWithoutTheDescriptorLengthFails) {
   const int w = 64, h = 48;
   std::vector<float> img = phowtest::naturalImage(w, h, 26);
   PhowExtractor e = pipelineExtractor(8);
-  e.setReducerMatrix(randomReducer(64, 20, 4));
+  e.setReducerMatrix(randomMatrix(64, 20, 4));
   cv::Mat frames, descriptors;
   testing::internal::CaptureStderr();
   const int status = e.compute(img.data(), w, h, frames, descriptors);
@@ -336,7 +333,7 @@ TEST(PhowCompute, NoFrameGivesEmptyMatricesAndSuccess) {
   std::vector<float> img = phowtest::naturalImage(w, h, 27);
   for (bool project : {false, true}) {
     PhowExtractor e = pipelineExtractor(8);
-    if (project) e.setReducerMatrix(randomReducer(64, 8, 5));  // not even checked
+    if (project) e.setReducerMatrix(randomMatrix(64, 8, 5));  // not even checked
     cv::Mat frames, descriptors;
     testing::internal::CaptureStderr();
     EXPECT_EQ(e.compute(img.data(), w, h, frames, descriptors), 0);
@@ -458,9 +455,9 @@ TEST(PhowThreadBodies, ExtractFeaturesRunsOneBinSize) {
 
 TEST(PhowThreadBodies, MatMultiplyUsesTheReducer) {
   PhowExtractor e;
-  cv::Mat reducer = randomReducer(128, 6, 6);
+  cv::Mat reducer = randomMatrix(128, 6, 6);
   e.setReducerMatrix(reducer);
-  PhowMatMultiplyArgs args{e, randomReducer(5, 128, 7), cv::Mat()};
+  PhowMatMultiplyArgs args{e, randomMatrix(5, 128, 7), cv::Mat()};
   EXPECT_EQ(PhowExtractor::matMultiply_Proc(&args), nullptr);
   cv::Mat expected;
   ASSERT_EQ(gemmFloat(args.input, reducer, 1.0, cv::Mat(), 0.0, expected), 0);
@@ -491,7 +488,7 @@ TEST(PhowForms, VectorEqualsPortableForTheWholeExtraction) {
   // The pipeline's transposed 320-row image: 320 wide, 427 high, both bin sizes, projected.
   const int w = 320, h = 427;
   std::vector<float> img = phowtest::naturalImage(w, h, 31);
-  cv::Mat reducer = randomReducer(128, 64, 8);
+  cv::Mat reducer = randomMatrix(128, 64, 8);
   for (int bin : {8, 4}) {
     PhowExtractor e = pipelineExtractor(bin);
     e.setReducerMatrix(reducer);

@@ -14,10 +14,7 @@ namespace {
 
 using testsupport::bitsOf;
 
-cv::Mat randomRows(int rows, int cols, uint32_t seed) {
-  std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(rows) * cols, seed);
-  return cv::Mat(rows, cols, CV_32F, v.data()).clone();
-}
+using testsupport::randomMatrix;
 
 // A forest freed at the end of the scope; the data it is built over is declared before it.
 struct Forest {
@@ -43,7 +40,7 @@ TEST(KDForestWrappers, OneRowForestAnswersEveryQueryWithThatRow) {
 }
 
 TEST(KDForestWrappers, NoQueryRowsGiveEmptyColumns) {
-  const cv::Mat data = randomRows(10, 4, 1);
+  const cv::Mat data = randomMatrix(10, 4, 1);
   Forest forest;
   ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
   for (const cv::Mat& queries : {cv::Mat(0, 4, CV_32F), cv::Mat()}) {
@@ -56,11 +53,11 @@ TEST(KDForestWrappers, NoQueryRowsGiveEmptyColumns) {
 }
 
 TEST(KDForestWrappers, BudgetIsKeptAndBoundsEachQueryRow) {
-  cv::Mat codebook = randomRows(64, 64, 2);
+  cv::Mat codebook = randomMatrix(64, 64, 2);
   Forest forest;
   ASSERT_EQ(buildKDTree(codebook, 1, &forest.f), 0);
   EXPECT_EQ(forest.f->splitCandidateCapacity, 1u);
-  cv::Mat queries = randomRows(100, 64, 3);
+  cv::Mat queries = randomMatrix(100, 64, 3);
   for (int i = 0; i < queries.rows; ++i) {
     cv::Mat index, distance;
     ASSERT_EQ(queryKDTree(forest.f, queries.row(i), 25, index, distance), 0);
@@ -72,10 +69,10 @@ TEST(KDForestWrappers, BudgetIsKeptAndBoundsEachQueryRow) {
 }
 
 TEST(KDForestWrappers, ResultColumnsOfTheRightShapeAreReused) {
-  const cv::Mat data = randomRows(20, 5, 4);
+  const cv::Mat data = randomMatrix(20, 5, 4);
   Forest forest;
   ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
-  cv::Mat queries = randomRows(6, 5, 5);
+  cv::Mat queries = randomMatrix(6, 5, 5);
   cv::Mat index(6, 1, CV_32S), distance(6, 1, CV_32F);
   const uchar* indexData = index.data;
   const uchar* distanceData = distance.data;
@@ -91,22 +88,22 @@ TEST(KDForestWrappers, ResultColumnsOfTheRightShapeAreReused) {
 
 TEST(KDForestWrappers, BadArgumentsAreRefused) {
   _VlKDForest* f = reinterpret_cast<_VlKDForest*>(1);
-  EXPECT_EQ(buildKDTree(randomRows(5, 3, 6), 0, &f), -1);
+  EXPECT_EQ(buildKDTree(randomMatrix(5, 3, 6), 0, &f), -1);
   EXPECT_EQ(f, nullptr);
   cv::Mat doubles(5, 3, CV_64F, cv::Scalar(1.0));
   EXPECT_EQ(buildKDTree(doubles, 1, &f), -1);
   EXPECT_EQ(f, nullptr);
-  cv::Mat wide = randomRows(5, 6, 7);
+  cv::Mat wide = randomMatrix(5, 6, 7);
   EXPECT_EQ(buildKDTree(wide.colRange(0, 3), 1, &f), -1);  // rows not packed
   EXPECT_EQ(f, nullptr);
 
-  const cv::Mat data = randomRows(5, 3, 8);
+  const cv::Mat data = randomMatrix(5, 3, 8);
   Forest forest;
   ASSERT_EQ(buildKDTree(data, 1, &forest.f), 0);
   cv::Mat index, distance;
-  EXPECT_EQ(queryKDTree(forest.f, randomRows(2, 4, 9), 25, index, distance), -1);
+  EXPECT_EQ(queryKDTree(forest.f, randomMatrix(2, 4, 9), 25, index, distance), -1);
   EXPECT_EQ(queryKDTree(forest.f, cv::Mat(2, 3, CV_64F, cv::Scalar(0.0)), 25, index, distance), -1);
-  EXPECT_EQ(queryKDTree(nullptr, randomRows(2, 3, 9), 25, index, distance), -1);
+  EXPECT_EQ(queryKDTree(nullptr, randomMatrix(2, 3, 9), 25, index, distance), -1);
   EXPECT_EQ(freeKDTree(nullptr), 0);
 }
 
@@ -115,11 +112,11 @@ TEST(KDForestWrappers, ForestWithoutRowsFailsToBuildAndIsFreedLikeAnyOther) {
   EXPECT_EQ(buildKDTree(cv::Mat(0, 3, CV_32F), 1, &forest.f), -1);
   ASSERT_NE(forest.f, nullptr);
   cv::Mat index, distance;
-  EXPECT_EQ(queryKDTree(forest.f, randomRows(1, 3, 10), 25, index, distance), -1);
+  EXPECT_EQ(queryKDTree(forest.f, randomMatrix(1, 3, 10), 25, index, distance), -1);
 }
 
 TEST(KDForestWrappers, AllocationFailuresAreReported) {
-  cv::Mat data = randomRows(8, 2, 11);
+  cv::Mat data = randomMatrix(8, 2, 11);
   {
     kdtest::FailAllocationsFrom fail(0);
     _VlKDForest* f = reinterpret_cast<_VlKDForest*>(1);

@@ -14,16 +14,14 @@ namespace pooltest {
 
 // K words of D values in [-4, 4), a budget that visits every word of a small codebook.
 inline VLADEncoder makeEncoder(int k, int d, uint32_t seed, int budget = 25) {
-  std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(k) * d, seed, -4.0f, 4.0f);
   VLADEncoder encoder;
-  encoder.m_mCodebook = cv::Mat(k, d, CV_32FC1, v.data()).clone();
+  encoder.m_mCodebook = testsupport::randomMatrix(k, d, seed, -4.0f, 4.0f);
   encoder.m_nMaxComparisons = budget;
   return encoder;
 }
 
 inline cv::Mat randomDescriptors(int n, int d, uint32_t seed) {
-  std::vector<float> v = testsupport::randomFloats(static_cast<size_t>(n) * d, seed, -6.0f, 6.0f);
-  return cv::Mat(n, d, CV_32FC1, v.data()).clone();
+  return testsupport::randomMatrix(n, d, seed, -6.0f, 6.0f);
 }
 
 // Frames of the extractor's layout: 1-based positions along the first and second axis, then a

@@ -110,9 +110,9 @@ TEST_F(VLADEncoderTest, FailedQueriesGiveAnEmptyCode) {
 TEST(VLADEncoder, CodeSumsTheResidualsOfTheNearestWordsInDescriptorOrder) {
   const int K = 16, D = 12, N = 300;
   VLADEncoder e;
-  e.m_mCodebook = cv::Mat(K, D, CV_32F, testsupport::randomFloats(K * D, 90).data()).clone();
+  e.m_mCodebook = testsupport::randomMatrix(K, D, 90);
   e.m_nMaxComparisons = 25;
-  cv::Mat descriptors = cv::Mat(N, D, CV_32F, testsupport::randomFloats(N * D, 91).data()).clone();
+  cv::Mat descriptors = testsupport::randomMatrix(N, D, 91);
   _VlKDForest* forest = nullptr;
   ASSERT_EQ(buildKDTree(e.m_mCodebook, 1, &forest), 0);
   cv::Mat index, distance;

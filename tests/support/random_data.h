@@ -1,6 +1,8 @@
 // Deterministic random test data.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -18,6 +20,12 @@ inline std::vector<float> randomFloats(size_t n, uint32_t seed, float lo = -1.0f
     x = y;
   }
   return v;
+}
+
+// A rows x cols single-precision matrix of randomFloats(rows * cols, seed, lo, hi), row by row.
+inline cv::Mat randomMatrix(int rows, int cols, uint32_t seed, float lo = -1.0f, float hi = 1.0f) {
+  std::vector<float> v = randomFloats(static_cast<size_t>(rows) * cols, seed, lo, hi);
+  return cv::Mat(rows, cols, CV_32FC1, v.data()).clone();
 }
 
 }  // namespace testsupport
