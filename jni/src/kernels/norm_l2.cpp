@@ -2,19 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-// Squares of the values past the last full block of 32, summed in double precision.
-double tailSumOfSquares(const float* x, int nb, int n) {
-  double t = 0.0;
-  for (int k = nb; k < n; ++k) {
-    float sq = x[k] * x[k];
-    t += static_cast<double>(sq);
-  }
-  return t;
-}
-
-}  // namespace
+#include "kernels/norm_l2_tail.h"
 
 int normL2_neon_32f_portable(const float* src, const unsigned char* /*mask*/, double* result,
                              int len, int cn) {
@@ -37,7 +25,7 @@ int normL2_neon_32f_portable(const float* src, const unsigned char* /*mask*/, do
   float s02 = r[0] + r[2];
   float s13 = r[1] + r[3];
   float s = s02 + s13;
-  double t = n > nb ? tailSumOfSquares(src, nb, n) : 0.0;
+  double t = normL2TailSumOfSquares(src, nb, n);
   *result = (t + *result) + static_cast<double>(s);
   return 0;
 }

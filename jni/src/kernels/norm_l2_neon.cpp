@@ -1,6 +1,7 @@
 #include "kernels/norm_l2.h"
 
 #if PELLUCOR_HAVE_VECTOR
+#include "kernels/norm_l2_tail.h"
 #include "pellucor_neon.h"
 
 int normL2_neon_32f_vector(const float* src, const unsigned char* /*mask*/, double* result,
@@ -21,11 +22,7 @@ int normL2_neon_32f_vector(const float* src, const unsigned char* /*mask*/, doub
   float32x4_t r = vaddq_f32(q0, q1);
   float32x2_t pair = vadd_f32(vget_low_f32(r), vget_high_f32(r));  // (r0 + r2, r1 + r3)
   float s = vget_lane_f32(pair, 0) + vget_lane_f32(pair, 1);
-  double t = 0.0;
-  for (int k = nb; k < n; ++k) {
-    float sq = src[k] * src[k];
-    t += static_cast<double>(sq);
-  }
+  double t = normL2TailSumOfSquares(src, nb, n);
   *result = (t + *result) + static_cast<double>(s);
   return 0;
 }
