@@ -29,8 +29,7 @@ struct StepInputs {
     fixture::forcePreClassifier(options, fixture::PreDecision::Stage2);
     if (!fixture::loadModelContentsIntoStore(fixture::makeModelContents(options))) std::abort();
     input = testsupport::photoLikeGreyImage(480, 640, 1);
-    if (makeGreyImage(input.data, input.cols, input.rows, 1, grey) != 0) std::abort();
-    if (scaleToWorkingHeight(grey) != 0) std::abort();
+    if (makeWorkingImage(input.data, input.cols, input.rows, 1, grey) != 0) std::abort();
     floatImage = makeTransposedFloatImage(grey);
     PhowExtractor coarse, fine;
     configureSysProcExtractor(coarse, kSysProcCoarseBinSize);
@@ -60,8 +59,7 @@ void BM_1_Resize(benchmark::State& state) {
   const StepInputs& in = inputs();
   for (auto _ : state) {
     cv::Mat grey;
-    makeGreyImage(in.input.data, in.input.cols, in.input.rows, 1, grey);
-    scaleToWorkingHeight(grey);
+    makeWorkingImage(in.input.data, in.input.cols, in.input.rows, 1, grey);
     benchmark::DoNotOptimize(grey.data);
   }
 }

@@ -1,7 +1,8 @@
 // sysProc as a whole on the reference-size fixture model (K = 64, D = 64, P = 3): through stage 2
-// and with the pre-classifier's early exit on a 640 x 480 photo-like grey image, and a
-// 12-megapixel image against it. Each benchmark also reports the peak heap growth of one call,
-// counted by the malloc family below. Run on one core: OpenCV's own threads are turned off.
+// and with the pre-classifier's early exit on a 640 x 480 photo-like grey image, and against it
+// a 12-megapixel image and the widest image the size bound accepts. Each benchmark also reports
+// the peak heap growth of one call, counted by the malloc family below. Run on one core: OpenCV's
+// own threads are turned off.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <opencv2/core.hpp>
@@ -117,6 +118,9 @@ BENCHMARK_CAPTURE(BM_SysProc, stage2_640x480, fixture::PreDecision::Stage2, 480,
 BENCHMARK_CAPTURE(BM_SysProc, early_exit_640x480, fixture::PreDecision::Document, 480, 640)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SysProc, stage2_4000x3000, fixture::PreDecision::Stage2, 3000, 4000)
+    ->Unit(benchmark::kMillisecond);
+// The widest image the size bound accepts: 2560 columns at the working height.
+BENCHMARK_CAPTURE(BM_SysProc, stage2_widest_2560x320, fixture::PreDecision::Stage2, 320, 2560)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <opencv2/imgproc.hpp>
-#include <opencv2/imgproc/hal/hal.hpp>
 
 #include "kdforest_wrappers.h"
 #include "sys_proc_image.h"
@@ -17,19 +16,11 @@ void standardizeImage(cv::Mat& destination, const cv::Mat& source) {
     } else {
       source.copyTo(destination);
     }
-    const int rows = scaledImageSize(destination.rows, factor);
-    const int cols = scaledImageSize(destination.cols, factor);
-    if (rows <= 0 || cols <= 0) {
+    // Sizes round half away from zero and pixels map by the factor; every pixel is written.
+    if (resizeImageByFactor(destination, factor, cv::INTER_CUBIC) != 0) {
       destination.release();
       return;
     }
-    // Sizes round half away from zero; with both the target size and the factor given, the
-    // pixels map by the factor.
-    cv::Mat resized(rows, cols, destination.type());
-    cv::hal::resize(destination.type(), destination.data, destination.step, destination.cols,
-                    destination.rows, resized.data, resized.step, cols, rows, factor, factor,
-                    cv::INTER_CUBIC);
-    destination = resized;
     destination.convertTo(destination, CV_32F, 1, 0);
     destination.convertTo(destination, -1, 0.00392156862745098, 0);
   } catch (const cv::Exception&) {

@@ -16,8 +16,7 @@ int classifyImage(const unsigned char* pixels, int width, int height, int channe
   if (!modelStoreShapesFit()) return 3;
 
   cv::Mat grey;
-  int status = makeGreyImage(pixels, width, height, channels, grey);
-  if (status == 0) status = scaleToWorkingHeight(grey);
+  int status = makeWorkingImage(pixels, width, height, channels, grey);
   if (status == 0) status = countFaces(grey, faces);
   if (status != 0) return status;
   const cv::Mat image = makeTransposedFloatImage(grey);

@@ -17,8 +17,7 @@ struct SysProcSteps {
 
   // Through the same public steps and settings as sysProc, both stages whatever the model.
   explicit SysProcSteps(const cv::Mat& input) {
-    EXPECT_EQ(makeGreyImage(input.data, input.cols, input.rows, input.channels(), grey), 0);
-    EXPECT_EQ(scaleToWorkingHeight(grey), 0);
+    EXPECT_EQ(makeWorkingImage(input.data, input.cols, input.rows, input.channels(), grey), 0);
     floatImage = makeTransposedFloatImage(grey);
     PhowExtractor coarse, fine;
     configureSysProcExtractor(coarse, kSysProcCoarseBinSize);

@@ -233,12 +233,21 @@ TEST_F(SysProc, AWorkingImageOneColumnWideGives3AndTwoColumnsAreScored) {
   }
 }
 
-TEST_F(SysProc, ASizeBeyondA32BitByteCountGives3WithoutReadingThePixels) {
-  unsigned char pixel = 0;
-  Result r;
-  r.status = sysProc(&pixel, 40000, 30000, 3, r.scores.data(), r.aux.data(), &r.faces);
-  EXPECT_EQ(r.status, 3);
-  EXPECT_TRUE(scoresUnwritten(r));
+TEST_F(SysProc, SidesBeyondTheBoundsGive3WithoutReadingThePixels) {
+  // One pixel behind the pointer: reading any other is an overrun the sanitizers report.
+  struct Case {
+    int cols, rows, channels;
+  };
+  for (const Case& c : {Case{40000, 30000, 3}, Case{INT_MAX, INT_MAX, 3}, Case{INT_MAX, INT_MAX, 1},
+                        Case{INT_MAX, 1, 1}, Case{1, INT_MAX, 3}, Case{2561, 320, 1},
+                        Case{10000, 5001, 1}}) {
+    unsigned char pixel = 0;
+    Result r;
+    r.status = sysProc(&pixel, c.cols, c.rows, c.channels, r.scores.data(), r.aux.data(), &r.faces);
+    EXPECT_EQ(r.status, 3) << c.cols << " x " << c.rows << " x " << c.channels;
+    EXPECT_EQ(r.faces, kUnwrittenIndex);
+    EXPECT_TRUE(scoresUnwritten(r));
+  }
 }
 
 TEST_F(SysProc, AFaceDetectorThatCannotStartGives3AndFacesMinus1) {

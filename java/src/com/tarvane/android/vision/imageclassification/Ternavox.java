@@ -8,8 +8,14 @@ import android.content.res.AssetManager;
  * process calls, then VQExit. Process calls must not overlap VQInit or VQExit.
  *
  * <p>Status codes: 0 success, 1 bad arguments or an empty threshold vector, 2 model files
- * missing or not loadable, 3 out of memory or a failed pipeline step, 4 a JPEG that cannot be
- * decoded. No method throws.
+ * missing or not loadable, 3 out of memory, a failed pipeline step or an image beyond the size
+ * bound, 4 a JPEG that cannot be decoded. No method throws.
+ *
+ * <p>Size bound: the process methods return 3, before reading any pixel, for an image of more
+ * than 50 megapixels or one wider than 2560 columns once brought to 320 rows (wider than 8 times
+ * its height; images of more than 1024 rows are first brought to 1024 rows, sizes rounded half
+ * away from zero). This keeps one call within 64 MB of memory growth; ordinary photos, panoramas up to
+ * 8 : 1 and long screenshots pass.
  */
 public final class Ternavox {
   private Ternavox() {}
@@ -34,7 +40,10 @@ public final class Ternavox {
   public static native int VQProcess(
       byte[] pixels, int width, int height, int channels, String[] result);
 
-  /** Classifies a JPEG file, as VQProcess does; 4 when it cannot be decoded. */
+  /**
+   * Classifies a JPEG file, as VQProcess does, from the grey image the JPEG decoder makes of it
+   * (scaled down towards 320 x 320); 4 when it cannot be decoded, 3 beyond the size bound.
+   */
   public static native int VQProcessJpeg(String[] result, String path);
 
   /** ARGB pixels to 3 x width x height bytes B, G, R; always 0. */
