@@ -277,6 +277,9 @@ struct SubCase {
   unsigned size;
 };
 
+// Named by its size: GoogleTest's default printer would read the struct's padding bytes.
+void PrintTo(const SubCase& c, std::ostream* os) { *os << "F" << c.size; }
+
 class ImConvColTriSub : public ::testing::TestWithParam<SubCase> {};
 
 TEST_P(ImConvColTriSub, EqualsTheGroupedFormForEveryHeight) {

@@ -23,6 +23,9 @@ struct PreCase {
   float score5;  // kSentinel when class 5 stays unwritten
 };
 
+// Named by its text: GoogleTest's default printer would read the struct's padding bytes.
+void PrintTo(const PreCase& c, std::ostream* os) { *os << c.what; }
+
 class PrePredictCases : public ::testing::TestWithParam<PreCase> {};
 
 TEST_P(PrePredictCases, ThresholdsDecideWhatIsWritten) {

@@ -26,9 +26,11 @@ struct HeapCase {
 };
 
 // Portrait photos whose halving leaves a column that the matrix library's resize does not make
-// (241 of 481, 501 of 1001), and a landscape one for comparison.
+// (241 of 481, 501 of 1001, 257 of 1026 at a quarter), odd widths at the other heights the first
+// resize meets, and a landscape one for comparison.
 const HeapCase kHeapCases[] = {
-    {481, 640, 1}, {481, 640, 3}, {1001, 2048, 1}, {1001, 2048, 3}, {640, 480, 3},
+    {481, 640, 1},  {481, 640, 3},   {1001, 2048, 1}, {1001, 2048, 3}, {961, 1280, 1},
+    {1026, 4096, 1}, {1023, 4096, 3}, {640, 480, 3},
 };
 
 cv::Mat heapCaseImage(const HeapCase& c) {

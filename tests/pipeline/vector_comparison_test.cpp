@@ -149,6 +149,9 @@ struct FormulaCase {
   float expected;
 };
 
+// Named by its text: GoogleTest's default printer would read the struct's padding bytes.
+void PrintTo(const FormulaCase& c, std::ostream* os) { *os << c.name; }
+
 class ComparisonFormula : public ::testing::TestWithParam<FormulaCase> {};
 
 TEST_P(ComparisonFormula, SmallExample) {

@@ -40,7 +40,11 @@ ChildResult runTestsInChild(const std::string& filter, const std::vector<std::st
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(&v[0]);
   envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
+  // The binary's own path: under valgrind /proc/self/exe itself is the tool, not the test.
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return result;
+  std::string self(path, static_cast<size_t>(length));
   std::string filterArgument = "--gtest_filter=" + filter;
   char* argv[] = {&self[0], &filterArgument[0], nullptr};
 
