@@ -6,7 +6,7 @@ import java.util.List;
 
 /**
  * The command line: "--models DIR" or "--models=DIR" before or after the images, "--" ending
- * the options. -h and --help never reach here: scripts/classify answers them itself.
+ * the options. -h and --help before "--" never reach here: scripts/classify answers them.
  */
 final class Arguments {
   /** The model directory given, or null for the default one. */
