@@ -1,112 +1,95 @@
 package com.tarvane.pellucor.classify;
 
-import android.content.res.AssetManager;
 import com.tarvane.android.vision.imageclassification.Ternavox;
-import java.awt.image.BufferedImage;
 import java.io.File;
-import java.io.IOException;
-import java.io.InputStream;
-import java.nio.file.Files;
-import java.nio.file.Path;
-import java.nio.file.Paths;
+import java.io.PrintStream;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
-import javax.imageio.ImageIO;
 
 /**
- * Classifies images through the library as an application would: JPEG files by path, other
- * images (PNG, BMP, GIF) decoded here and passed as B, G, R pixels. Prints, per image, the 26
- * labels with their confidences, best first.
- *
- * <p>Usage: Classify [--models DIR] IMAGE... The property pellucor.library names the built
- * libPellucor.so; pellucor.defaultModels the model directory used without --models.
+ * The classify command's JVM side (scripts/classify starts it): classifies each image through
+ * the library as an application would and prints, per image, the 26 labels with their
+ * confidences, best first, or the cause of its failure. Arguments as scripts/classify takes
+ * them, less -h and --help. Properties: pellucor.library, the built libPellucor.so;
+ * pellucor.defaultModels, the model directory used without --models; pellucor.samples, the
+ * images classified when none is given.
  */
 public final class Classify {
   private Classify() {}
 
-  private static final String[] STATUS = {
-    "ok", "bad arguments or thresholds", "model files missing or not loadable",
-    "out of memory or a pipeline step failed", "not a decodable JPEG"
-  };
+  static final int EXIT_ALL_CLASSIFIED = 0;
+  static final int EXIT_IMAGE_FAILED = 1;
+  static final int EXIT_MODELS_NOT_LOADABLE = 2;
+  static final int EXIT_SETUP_FAILED = 3;
+  static final int EXIT_USAGE = 64;
+  /** What a shell reports for a command that a closed pipe stopped. */
+  static final int EXIT_OUTPUT_CLOSED = 141;
 
-  static String describe(int status) {
-    return status >= 0 && status < STATUS.length ? STATUS[status] : "status " + status;
-  }
+  static final String USAGE = "usage: scripts/classify [--models DIR] [IMAGE...]"
+      + " (scripts/classify --help tells more)";
 
   public static void main(String[] args) {
-    String models = null;
-    List<String> images = new ArrayList<>();
-    for (int i = 0; i < args.length; ++i) {
-      if (args[i].equals("--models") && i + 1 < args.length) models = args[++i];
-      else if (args[i].startsWith("--")) usage("unknown option " + args[i]);
-      else images.add(args[i]);
-    }
-    if (images.isEmpty()) usage("no image given");
-    if (models == null) {
-      models = System.getProperty("pellucor.defaultModels");
-      if (models == null) usage("no model directory given");
-      System.out.println("Models: " + models + " (generated fixture models, not trained ones:"
-          + " the labels and confidences carry no meaning)");
-    } else {
-      System.out.println("Models: " + models);
-    }
-    System.load(new File(System.getProperty("pellucor.library", "libPellucor.so")).getAbsolutePath());
+    Arguments arguments = Arguments.parse(args);
+    if (arguments.problem != null) fail(EXIT_USAGE, arguments.problem + "\n" + USAGE);
+    List<String> images = arguments.images.isEmpty() ? samples() : arguments.images;
+    boolean defaultModels = arguments.models == null;
+    String models = defaultModels ? System.getProperty("pellucor.defaultModels") : arguments.models;
+    if (models == null) fail(EXIT_USAGE, "no model directory given\n" + USAGE);
 
-    Path dir = Paths.get(models).toAbsolutePath().normalize();
-    Path root = dir.getParent() != null ? dir.getParent() : dir;
-    int status = Ternavox.VQInit(new AssetManager(root.toString()), dir.getFileName().toString());
-    if (status != 0) {
-      System.err.println("cannot load the models of " + models + ": " + describe(status));
-      System.exit(2);
+    String library = new File(System.getProperty("pellucor.library", "libPellucor.so")).getAbsolutePath();
+    try {
+      System.load(library);
+    } catch (UnsatisfiedLinkError e) {
+      fail(EXIT_SETUP_FAILED, "cannot load the library " + library + ": " + e.getMessage());
     }
-    System.out.println("Model version " + Ternavox.VQGetModelVersion());
+    String problem = ModelDirectory.start(models);
+    if (problem != null) fail(EXIT_MODELS_NOT_LOADABLE, problem);
+
+    PrintStream out = System.out;
+    out.println("Models: " + models + (defaultModels ? " (generated fixture models, not trained"
+        + " ones: the labels and confidences carry no meaning)" : ""));
+    out.println("Model version " + Ternavox.VQGetModelVersion());
+    stopIfOutputClosed(out);
     int failures = 0;
     for (String image : images) {
-      String[] result = new String[Ternavox.RESULT_LENGTH];
-      status = classify(image, result);
-      System.out.println();
-      System.out.println(image);
-      if (status != 0) {
-        System.out.println("  failed: " + describe(status));
+      ImageFile.Outcome outcome = ImageFile.classify(image);
+      out.println();
+      out.println(image);
+      if (outcome.failure != null) {
+        out.println("  failed: " + outcome.failure);
         ++failures;
-        continue;
+      } else {
+        for (int i = 0; i < 26; ++i) {
+          out.printf("  %-13s %s%n", outcome.result[i], outcome.result[26 + i]);
+        }
       }
-      for (int i = 0; i < 26; ++i) System.out.printf("  %-13s %s%n", result[i], result[26 + i]);
+      stopIfOutputClosed(out);
     }
     Ternavox.VQExit();
-    System.exit(failures == 0 ? 0 : 1);
+    System.exit(failures == 0 ? EXIT_ALL_CLASSIFIED : EXIT_IMAGE_FAILED);
   }
 
-  static void usage(String problem) {
-    System.err.println(problem);
-    System.err.println("usage: classify [--models DIR] IMAGE...");
-    System.exit(64);
+  /** The shipped samples, in name order; a usage error when there are none to fall back on. */
+  private static List<String> samples() {
+    String dir = System.getProperty("pellucor.samples");
+    File[] files = dir != null ? new File(dir).listFiles(File::isFile) : null;
+    if (files == null || files.length == 0) fail(EXIT_USAGE, "no image given\n" + USAGE);
+    Arrays.sort(files);
+    List<String> images = new ArrayList<>();
+    for (File f : files) images.add(f.getPath());
+    return images;
   }
 
-  static boolean isJpeg(String path) {
-    try (InputStream in = Files.newInputStream(Paths.get(path))) {
-      byte[] head = in.readNBytes(3);
-      return head.length == 3 && (head[0] & 0xff) == 0xff && (head[1] & 0xff) == 0xd8
-          && (head[2] & 0xff) == 0xff;
-    } catch (IOException e) {
-      return path.toLowerCase().matches(".*\\.jpe?g");
-    }
+  /** System.out swallows write errors: a reader that went away shows only here. */
+  private static void stopIfOutputClosed(PrintStream out) {
+    if (!out.checkError()) return;
+    Ternavox.VQExit();
+    System.exit(EXIT_OUTPUT_CLOSED);
   }
 
-  static int classify(String path, String[] result) {
-    if (isJpeg(path)) return Ternavox.VQProcessJpeg(result, path);
-    BufferedImage image;
-    try {
-      image = ImageIO.read(new File(path));
-    } catch (IOException e) {
-      image = null;
-    }
-    if (image == null) return 4;
-    int w = image.getWidth();
-    int h = image.getHeight();
-    int[] argb = image.getRGB(0, 0, w, h, null, 0, w);
-    byte[] bgr = new byte[3 * w * h];
-    Ternavox.VQconvertARGBToBGR(bgr, argb, w, h);
-    return Ternavox.VQProcess(bgr, w, h, 3, result);
+  private static void fail(int exitCode, String message) {
+    System.err.println("classify: " + message);
+    System.exit(exitCode);
   }
 }
