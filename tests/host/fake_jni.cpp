@@ -117,6 +117,7 @@ struct FakeJniFunctions {
   static T* getElements(JNIEnv* env, const std::vector<T>& v) {
     std::lock_guard<std::mutex> g(lock());
     FakeJni* f = self(env);
+    ++f->elementRequests_;
     if (failing(f)) return nullptr;
     T* copy = new T[v.size()];
     std::copy(v.begin(), v.end(), copy);

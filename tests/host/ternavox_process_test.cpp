@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,8 @@ TEST_F(ProcessTest, ClassifiesPixelsLikeThePipelineAndTheInterpretation) {
 
 TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
   jbyteArray px = jni.bytes(64 * 48 * 3, 100);
+  jbyteArray oneShort = jni.bytes(64 * 48 * 3 - 1, 100);
+  jbyteArray small = jni.bytes(4096, 100);
   struct Case {
     const char* name;
     jbyteArray px;
@@ -104,6 +107,12 @@ TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
       {"short pixels", px, 64, 48 + 1, 3, 52, false},
       {"51 results", px, 64, 48, 3, 51, false}, {"null result", px, 64, 48, 3, 0, true},
       {"size beyond 32 bits", px, 65536, 65536, 3, 52, false},
+      {"one byte short", oneShort, 64, 48, 3, 52, false},
+      // Sizes whose product does not fit in 64 bits must not wrap into a small one.
+      {"sides of 2^31 - 1, 3 channels", small, INT_MAX, INT_MAX, 3, 52, false},
+      {"sides of 2^31 - 1, 1 channel", small, INT_MAX, INT_MAX, 1, 52, false},
+      {"width 2^31 - 1", small, INT_MAX, 1, 3, 52, false},
+      {"height 2^31 - 1", small, 1, INT_MAX, 3, 52, false},
   };
   for (const Case& c : cases) {
     jobjectArray result = c.nullResult ? nullptr : jni.stringArray(c.resultLength);
@@ -113,6 +122,7 @@ TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
     }
   }
   EXPECT_EQ(jni.newStrings(), 0);
+  EXPECT_EQ(jni.elementRequests(), 0) << "no pixel is read";
   EXPECT_EQ(processJpeg(nullptr, jni.string("a.jpg")), 1);
   EXPECT_EQ(processJpeg(jni.stringArray(51), jni.string("a.jpg")), 1);
   EXPECT_EQ(processJpeg(jni.stringArray(52), nullptr), 1);

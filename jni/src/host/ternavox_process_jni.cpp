@@ -64,8 +64,8 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
     jobjectArray result) {
   if (width < 1 || height < 1 || (channels != 1 && channels != 3)) return 1;
   // Arrays the pixels or the 52 results do not fit in: rejected before anything is taken.
-  const long long needed = static_cast<long long>(width) * height * channels;
-  if (jniArrayLength(env, pixels) < needed || !resultArrayUsable(env, result)) return 1;
+  if (!jniArrayHolds(env, pixels, width, height, channels) || !resultArrayUsable(env, result))
+    return 1;
   WorkBuffers buffers;
   if (!buffers.allocate()) return 3;
   JniByteElements bytes(env, pixels);

@@ -46,6 +46,9 @@ final class ProcessTests {
       Check.equal(1, process(null, 64, 48, 1, result), "null pixels");
       Check.equal(1, process(new byte[64 * 48], 64, 48, 1, null), "null result");
       Check.equal(1, process(new byte[16], 65536, 65536, 3, result), "size beyond 32 bits");
+      int max = Integer.MAX_VALUE;
+      Check.equal(1, process(new byte[4096], max, max, 3, result), "sides of 2^31 - 1");
+      Check.equal(1, process(new byte[4096], max, max, 1, result), "grey sides of 2^31 - 1");
       Check.equal(1, Ternavox.VQProcessJpeg(null, "x.jpg"), "JPEG: null result");
       Check.equal(1, Ternavox.VQProcessJpeg(shortResult, "x.jpg"), "JPEG: 51 result elements");
       Check.equal(1, Ternavox.VQProcessJpeg(result, null), "JPEG: null path");
