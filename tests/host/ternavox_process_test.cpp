@@ -157,6 +157,37 @@ TEST_F(ProcessTest, JpegFiles) {
   EXPECT_EQ(jni.stringsOf(untouched), std::vector<std::string>(52, "<null>"));
 }
 
+// A cut file is not classified as the blank or partly drawn picture libjpeg would make of it;
+// bytes after the end marker change nothing.
+TEST_F(ProcessTest, CutJpegFilesAreNotDecoded) {
+  const std::vector<unsigned char> jpeg =
+      hosttest::encodeJpeg(hosttest::patternImage(640, 480, 3), 640, 480, 3);
+  const std::string intactPath = dir.file("intact.jpg");
+  hosttest::writeFile(intactPath, jpeg);
+  jobjectArray intact = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(intact, jni.string(intactPath)), 0);
+
+  for (size_t length : {size_t{700}, jpeg.size() * 4 / 10, jpeg.size() - 2}) {
+    const std::string path = dir.file("cut.jpg");
+    hosttest::writeFile(path, std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + static_cast<long>(length)));
+    jobjectArray result = jni.stringArray(52);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(processJpeg(result, jni.string(path)), 4) << length;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(" I ICNative: Native QURAM DECODE FAILED\n"), std::string::npos) << log;
+    EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>")) << length;
+  }
+
+  std::vector<unsigned char> withTail = jpeg;
+  withTail.insert(withTail.end(), 100, 0x20);
+  const std::string tailPath = dir.file("tail.jpg");
+  hosttest::writeFile(tailPath, withTail);
+  jobjectArray result = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(result, jni.string(tailPath)), 0);
+  EXPECT_EQ(jni.stringsOf(result), jni.stringsOf(intact));
+}
+
 TEST_F(ProcessTest, PipelineFailurePassesThrough) {
   Java_com_tarvane_android_vision_imageclassification_Ternavox_VQExit(jni.env(), nullptr);
   jobjectArray result = jni.stringArray(52);

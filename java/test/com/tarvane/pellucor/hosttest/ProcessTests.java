@@ -72,6 +72,12 @@ final class ProcessTests {
       Check.equal(4, Ternavox.VQProcessJpeg(result, text.toString()), "text file");
       Check.equal(4, Ternavox.VQProcessJpeg(result, Fixtures.scratch().resolve("none.jpg").toString()), "missing");
       Check.equal(4, Ternavox.VQProcessJpeg(result, Fixtures.scratch().toString()), "directory");
+      Path whole = Images.jpeg(Fixtures.scratch().resolve("whole.jpg"), 640, 480, 3, 5);
+      byte[] bytes = Files.readAllBytes(whole);
+      for (int length : new int[] {700, bytes.length * 4 / 10}) {
+        Path cut = Files.write(Fixtures.scratch().resolve("cut.jpg"), java.util.Arrays.copyOf(bytes, length));
+        Check.equal(4, Ternavox.VQProcessJpeg(result, cut.toString()), "cut to " + length + " bytes");
+      }
       Results.expectUntouched(result, "not JPEG");
     });
     r.add("process: a missing JPEG logs the failed decode", () -> {
