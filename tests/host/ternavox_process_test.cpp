@@ -188,6 +188,48 @@ TEST_F(ProcessTest, CutJpegFilesAreNotDecoded) {
   EXPECT_EQ(jni.stringsOf(result), jni.stringsOf(intact));
 }
 
+// The path arrives in modified UTF-8 and is opened in standard UTF-8.
+TEST_F(ProcessTest, JpegFileNamesBeyondTheBasicPlane) {
+  const std::vector<unsigned char> jpeg =
+      hosttest::encodeJpeg(hosttest::patternImage(400, 300, 3, 2), 400, 300, 3);
+  hosttest::writeFile(dir.file("plain.jpg"), jpeg);
+  jobjectArray plain = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(plain, jni.string(dir.file("plain.jpg"))), 0);
+
+  const struct {
+    const char* what;
+    std::string onDisk, fromJava;
+  } names[] = {
+      // U+1F600: the pair D83D DE00 as two three-byte surrogates from Java.
+      {"U+1F600", "smile-\xF0\x9F\x98\x80.jpg", "smile-\xED\xA0\xBD\xED\xB8\x80.jpg"},
+      {"U+1F600 last", "smile-\xF0\x9F\x98\x80", "smile-\xED\xA0\xBD\xED\xB8\x80"},
+      {"an unpaired surrogate", "odd-\xED\xA0\xBD.jpg", "odd-\xED\xA0\xBD.jpg"},
+      {"U+00E9", "caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+  };
+  for (const auto& n : names) {
+    hosttest::writeFile(dir.file(n.onDisk), jpeg);
+    jobjectArray result = jni.stringArray(52);
+    EXPECT_EQ(processJpeg(result, jni.string(dir.file(n.fromJava))), 0) << n.what;
+    EXPECT_EQ(jni.stringsOf(result), jni.stringsOf(plain)) << n.what;
+  }
+}
+
+// Java's U+0000 (C0 80) would cut the path short at a real zero: such a path is not opened,
+// even though the shorter path names a JPEG.
+TEST_F(ProcessTest, APathHoldingUPlus0000IsNotOpened) {
+  hosttest::writeFile(dir.file("photo.jpg"),
+                      hosttest::encodeJpeg(hosttest::patternImage(200, 150, 1), 200, 150, 1));
+  for (const std::string tail : {"\xC0\x80.png", "\xC0\x80"}) {
+    jobjectArray result = jni.stringArray(52);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(processJpeg(result, jni.string(dir.file("photo.jpg") + tail)), 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(" I ICNative: Native QURAM DECODE FAILED\n"), std::string::npos) << log;
+    EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
+  }
+}
+
 TEST_F(ProcessTest, PipelineFailurePassesThrough) {
   Java_com_tarvane_android_vision_imageclassification_Ternavox_VQExit(jni.env(), nullptr);
   jobjectArray result = jni.stringArray(52);

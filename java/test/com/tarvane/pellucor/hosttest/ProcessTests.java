@@ -80,6 +80,14 @@ final class ProcessTests {
       }
       Results.expectUntouched(result, "not JPEG");
     });
+    r.add("process: JPEG names beyond the 16-bit range, and U+0000", () -> {
+      // The child names its files in UTF-8, whatever the locale of this run.
+      ChildJvm child = ChildJvm.runWith(java.util.Map.of("LC_ALL", "C.UTF-8"), "jpegNames",
+          models[0].toString());
+      Check.equal("init 0\nplain 0\nsmile 0\nsame true\nzero 4\nuntouched true\n", child.out,
+          "child " + child);
+      Check.equal(1L, child.errLinesContaining(" I ICNative: Native QURAM DECODE FAILED"), "log " + child);
+    });
     r.add("process: a missing JPEG logs the failed decode", () -> {
       ChildJvm child = ChildJvm.run("processJpeg", models[0].toString(),
           Fixtures.scratch().resolve("missing.jpg").toString());
