@@ -1,6 +1,7 @@
 // The JPEG decoder library on the host, on TurboJPEG: one grey channel, scaled down in the
 // DCT by the largest factor that keeps each side at or above the requested size (or the
-// image's own size where that is smaller).
+// image's own size where that is smaller). A file cut before its end-of-image marker is not
+// decoded: what libjpeg would make of it is a partly blank picture.
 #include "host/quram_decoder.h"
 
 #include <sys/stat.h>
@@ -34,6 +35,38 @@ bool readWholeFile(const char* path, std::vector<unsigned char>* data) {
   return ok;
 }
 
+// Reads on from pos to the next marker and returns its code, leaving pos after it; -1 when the
+// data ends first. As in libjpeg, stuffed 0xFF 0x00 pairs, restart markers and stray bytes
+// between segments belong to no marker.
+int nextMarker(const std::vector<unsigned char>& jpeg, size_t& pos) {
+  const size_t size = jpeg.size();
+  while (pos < size) {
+    if (jpeg[pos++] != 0xFF) continue;
+    while (pos < size && jpeg[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos == size) return -1;
+    const int code = jpeg[pos++];
+    if (code != 0x00 && (code < 0xD0 || code > 0xD7)) return code;
+  }
+  return -1;
+}
+
+// True when the data reaches the end-of-image marker. Segments are skipped by their length, so
+// the markers inside one (an EXIF thumbnail's) do not count.
+bool reachesEndOfImage(const std::vector<unsigned char>& jpeg) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return false;
+  size_t pos = 2;
+  for (;;) {
+    const int code = nextMarker(jpeg, pos);
+    if (code < 0) return false;
+    if (code == 0xD9) return true;
+    if (code == 0x01 || code == 0xD8) continue;  // markers without a segment
+    if (jpeg.size() - pos < 2) return false;
+    const size_t length = static_cast<size_t>(jpeg[pos]) << 8 | jpeg[pos + 1];
+    if (length < 2 || length > jpeg.size() - pos) return false;
+    pos += length;
+  }
+}
+
 // The smallest scaled size that keeps both sides at or above the bounds.
 tjscalingfactor chooseScale(int width, int height, int requestedWidth, int requestedHeight) {
   tjscalingfactor best = {1, 1};
@@ -55,6 +88,8 @@ tjscalingfactor chooseScale(int width, int height, int requestedWidth, int reque
 
 unsigned char* decodeGrey(const std::vector<unsigned char>& jpeg, int requestedWidth,
                           int requestedHeight) {
+  // Judged by structure: TurboJPEG keeps one warning text, which another warning can mask.
+  if (!reachesEndOfImage(jpeg)) return nullptr;
   tjhandle tj = tjInitDecompress();
   if (tj == nullptr) return nullptr;
   unsigned char* record = nullptr;
@@ -68,7 +103,7 @@ unsigned char* decodeGrey(const std::vector<unsigned char>& jpeg, int requestedW
     if (bytes <= SIZE_MAX) record = static_cast<unsigned char*>(std::calloc(1, static_cast<size_t>(bytes)));
     if (record != nullptr) {
       unsigned char* pixels = record + kHeaderSize;
-      // A warning (such as a truncated file) still leaves a usable image; only errors fail.
+      // A complete file decoded with a warning (extraneous bytes, say) is still a whole image.
       if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels, w, w, h,
                         TJPF_GRAY, 0) != 0 &&
           tjGetErrorCode(tj) != TJERR_WARNING) {

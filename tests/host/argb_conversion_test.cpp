@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -60,6 +62,20 @@ TEST(ArgbConversion, NothingWrittenWithoutPixels) {
     convertARGBToBGR(dst, src, s[0], s[1]);
     convertARGBToGray(dst, src, s[0], s[1]);
   }
+  for (unsigned char d : dst) EXPECT_EQ(d, 0xAB);
+}
+
+// Where size_t has 32 bits, a byte count beyond it would wrap the indices: nothing is written
+// (with a wrapped count the grey case would write 65536 bytes).
+TEST(ArgbConversion, NothingWrittenWhenTheByteCountDoesNotFit) {
+  if (sizeof(size_t) > 4) GTEST_SKIP() << "every int size fits a 64-bit size_t";
+  const int32_t src[4] = {argb(1, 2, 3, 4), 0, 0, 0};
+  unsigned char dst[12];
+  for (auto& d : dst) d = 0xAB;
+  convertARGBToBGR(dst, src, 65536, 32768);
+  convertARGBToBGR(dst, src, INT_MAX, INT_MAX);
+  convertARGBToGray(dst, src, 65536, 65537);
+  convertARGBToGray(dst, src, INT_MAX, INT_MAX);
   for (unsigned char d : dst) EXPECT_EQ(d, 0xAB);
 }
 

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace hosttest {
 
 struct FakeJni::Object {
@@ -106,14 +110,21 @@ struct FakeJniFunctions {
       default: return 0;
     }
   }
-  // Elements are handed out as copies, as a JVM may do, so a missing release loses the write.
+  // Elements are handed out as copies, as a JVM may do, so a missing release loses the write;
+  // each copy is a heap block of exactly the array's length, so the address sanitizer reports
+  // a read or write one element past it.
   template <class T>
   static T* getElements(JNIEnv* env, const std::vector<T>& v) {
     std::lock_guard<std::mutex> g(lock());
     FakeJni* f = self(env);
+    ++f->elementRequests_;
     if (failing(f)) return nullptr;
-    T* copy = new T[v.size() + 1];
+    T* copy = new T[v.size()];
     std::copy(v.begin(), v.end(), copy);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps one addressable byte in an empty block: that byte too is off limits.
+    if (v.empty()) __asan_poison_memory_region(copy, 1);
+#endif
     ++f->outstanding_;
     return copy;
   }
@@ -122,6 +133,9 @@ struct FakeJniFunctions {
     std::lock_guard<std::mutex> g(lock());
     if (mode != JNI_ABORT) std::copy(elements, elements + v.size(), v.begin());
     if (mode != JNI_COMMIT) {
+#if defined(__SANITIZE_ADDRESS__)
+      if (v.empty()) __asan_unpoison_memory_region(elements, 1);
+#endif
       delete[] elements;
       --self(env)->outstanding_;
     }

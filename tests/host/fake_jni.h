@@ -44,6 +44,8 @@ class FakeJni {
 
   // Elements and string characters obtained and not yet released.
   int outstanding() const { return outstanding_; }
+  // Get...Elements calls on arrays, failed ones included.
+  int elementRequests() const { return elementRequests_; }
   bool exceptionPending() const { return exception_; }
   int newStrings() const { return newStrings_; }
 
@@ -59,6 +61,7 @@ class FakeJni {
   int elementsLeft_ = -1;
   int newStringsLeft_ = -1;
   int outstanding_ = 0;
+  int elementRequests_ = 0;
   int newStrings_ = 0;
   bool exception_ = false;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "fake_jni.h"
 #include "host/ternavox_jni.h"
 
@@ -51,6 +53,9 @@ TEST(TernavoxConvert, ShortNullOrUnavailableArraysWriteNothing) {
       {"null source", bgr, bgr, nullptr, 3, 2},
       {"zero width", bgr, bgr, src, 0, 2},
       {"negative height", bgr, bgr, src, 3, -2},
+      // Sizes whose byte count does not fit in 64 bits must not wrap into a small one.
+      {"sides of 2^31 - 1", bgr, bgr, src, INT_MAX, INT_MAX},
+      {"width 2^31 - 1", bgr, bgr, src, INT_MAX, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toBgr(j, c.bgrDst, c.src, c.w, c.h), 0) << c.name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,8 @@ TEST_F(ProcessTest, ClassifiesPixelsLikeThePipelineAndTheInterpretation) {
 
 TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
   jbyteArray px = jni.bytes(64 * 48 * 3, 100);
+  jbyteArray oneShort = jni.bytes(64 * 48 * 3 - 1, 100);
+  jbyteArray small = jni.bytes(4096, 100);
   struct Case {
     const char* name;
     jbyteArray px;
@@ -104,6 +107,12 @@ TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
       {"short pixels", px, 64, 48 + 1, 3, 52, false},
       {"51 results", px, 64, 48, 3, 51, false}, {"null result", px, 64, 48, 3, 0, true},
       {"size beyond 32 bits", px, 65536, 65536, 3, 52, false},
+      {"one byte short", oneShort, 64, 48, 3, 52, false},
+      // Sizes whose product does not fit in 64 bits must not wrap into a small one.
+      {"sides of 2^31 - 1, 3 channels", small, INT_MAX, INT_MAX, 3, 52, false},
+      {"sides of 2^31 - 1, 1 channel", small, INT_MAX, INT_MAX, 1, 52, false},
+      {"width 2^31 - 1", small, INT_MAX, 1, 3, 52, false},
+      {"height 2^31 - 1", small, 1, INT_MAX, 3, 52, false},
   };
   for (const Case& c : cases) {
     jobjectArray result = c.nullResult ? nullptr : jni.stringArray(c.resultLength);
@@ -113,6 +122,7 @@ TEST_F(ProcessTest, BadArgumentsLeaveTheArrayAlone) {
     }
   }
   EXPECT_EQ(jni.newStrings(), 0);
+  EXPECT_EQ(jni.elementRequests(), 0) << "no pixel is read";
   EXPECT_EQ(processJpeg(nullptr, jni.string("a.jpg")), 1);
   EXPECT_EQ(processJpeg(jni.stringArray(51), jni.string("a.jpg")), 1);
   EXPECT_EQ(processJpeg(jni.stringArray(52), nullptr), 1);
@@ -145,6 +155,79 @@ TEST_F(ProcessTest, JpegFiles) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
   EXPECT_NE(log.find(" I ICNative: Native QURAM DECODE FAILED\n"), std::string::npos) << log;
   EXPECT_EQ(jni.stringsOf(untouched), std::vector<std::string>(52, "<null>"));
+}
+
+// A cut file is not classified as the blank or partly drawn picture libjpeg would make of it;
+// bytes after the end marker change nothing.
+TEST_F(ProcessTest, CutJpegFilesAreNotDecoded) {
+  const std::vector<unsigned char> jpeg =
+      hosttest::encodeJpeg(hosttest::patternImage(640, 480, 3), 640, 480, 3);
+  const std::string intactPath = dir.file("intact.jpg");
+  hosttest::writeFile(intactPath, jpeg);
+  jobjectArray intact = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(intact, jni.string(intactPath)), 0);
+
+  for (size_t length : {size_t{700}, jpeg.size() * 4 / 10, jpeg.size() - 2}) {
+    const std::string path = dir.file("cut.jpg");
+    hosttest::writeFile(path, std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + static_cast<long>(length)));
+    jobjectArray result = jni.stringArray(52);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(processJpeg(result, jni.string(path)), 4) << length;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(" I ICNative: Native QURAM DECODE FAILED\n"), std::string::npos) << log;
+    EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>")) << length;
+  }
+
+  std::vector<unsigned char> withTail = jpeg;
+  withTail.insert(withTail.end(), 100, 0x20);
+  const std::string tailPath = dir.file("tail.jpg");
+  hosttest::writeFile(tailPath, withTail);
+  jobjectArray result = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(result, jni.string(tailPath)), 0);
+  EXPECT_EQ(jni.stringsOf(result), jni.stringsOf(intact));
+}
+
+// The path arrives in modified UTF-8 and is opened in standard UTF-8.
+TEST_F(ProcessTest, JpegFileNamesBeyondTheBasicPlane) {
+  const std::vector<unsigned char> jpeg =
+      hosttest::encodeJpeg(hosttest::patternImage(400, 300, 3, 2), 400, 300, 3);
+  hosttest::writeFile(dir.file("plain.jpg"), jpeg);
+  jobjectArray plain = jni.stringArray(52);
+  ASSERT_EQ(processJpeg(plain, jni.string(dir.file("plain.jpg"))), 0);
+
+  const struct {
+    const char* what;
+    std::string onDisk, fromJava;
+  } names[] = {
+      // U+1F600: the pair D83D DE00 as two three-byte surrogates from Java.
+      {"U+1F600", "smile-\xF0\x9F\x98\x80.jpg", "smile-\xED\xA0\xBD\xED\xB8\x80.jpg"},
+      {"U+1F600 last", "smile-\xF0\x9F\x98\x80", "smile-\xED\xA0\xBD\xED\xB8\x80"},
+      {"an unpaired surrogate", "odd-\xED\xA0\xBD.jpg", "odd-\xED\xA0\xBD.jpg"},
+      {"U+00E9", "caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+  };
+  for (const auto& n : names) {
+    hosttest::writeFile(dir.file(n.onDisk), jpeg);
+    jobjectArray result = jni.stringArray(52);
+    EXPECT_EQ(processJpeg(result, jni.string(dir.file(n.fromJava))), 0) << n.what;
+    EXPECT_EQ(jni.stringsOf(result), jni.stringsOf(plain)) << n.what;
+  }
+}
+
+// Java's U+0000 (C0 80) would cut the path short at a real zero: such a path is not opened,
+// even though the shorter path names a JPEG.
+TEST_F(ProcessTest, APathHoldingUPlus0000IsNotOpened) {
+  hosttest::writeFile(dir.file("photo.jpg"),
+                      hosttest::encodeJpeg(hosttest::patternImage(200, 150, 1), 200, 150, 1));
+  for (const std::string tail : {"\xC0\x80.png", "\xC0\x80"}) {
+    jobjectArray result = jni.stringArray(52);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(processJpeg(result, jni.string(dir.file("photo.jpg") + tail)), 4);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(" I ICNative: Native QURAM DECODE FAILED\n"), std::string::npos) << log;
+    EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
+  }
 }
 
 TEST_F(ProcessTest, PipelineFailurePassesThrough) {

@@ -20,9 +20,11 @@ inline std::vector<unsigned char> patternImage(int width, int height, int channe
   return px;
 }
 
-// Encodes channels 1 (grey) or 3 (B, G, R) pixels; empty on failure.
+// Encodes channels 1 (grey) or 3 (B, G, R) pixels; flags as TurboJPEG's (TJFLAG_PROGRESSIVE,
+// say). Empty on failure.
 inline std::vector<unsigned char> encodeJpeg(const std::vector<unsigned char>& px, int width,
-                                             int height, int channels, int quality = 90) {
+                                             int height, int channels, int quality = 90,
+                                             int flags = 0) {
   std::vector<unsigned char> out;
   tjhandle tj = tjInitCompress();
   if (tj == nullptr) return out;
@@ -30,7 +32,8 @@ inline std::vector<unsigned char> encodeJpeg(const std::vector<unsigned char>& p
   unsigned long size = 0;
   const int format = channels == 1 ? TJPF_GRAY : TJPF_BGR;
   const int subsampling = channels == 1 ? TJSAMP_GRAY : TJSAMP_420;
-  if (tjCompress2(tj, px.data(), width, 0, height, format, &jpeg, &size, subsampling, quality, 0) == 0)
+  if (tjCompress2(tj, px.data(), width, 0, height, format, &jpeg, &size, subsampling, quality,
+                  flags) == 0)
     out.assign(jpeg, jpeg + size);
   tjFree(jpeg);
   tjDestroy(tj);

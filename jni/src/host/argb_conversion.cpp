@@ -1,18 +1,23 @@
 #include "host/argb_conversion.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
-size_t pixelCount(int width, int height) {
+// Zero also when the destination's byte count does not fit in size_t (a 32-bit build): no
+// buffer that large can exist, and the indices below must not wrap.
+size_t pixelCount(int width, int height, size_t bytesPerPixel) {
   if (width <= 0 || height <= 0) return 0;
-  return static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  if (w > SIZE_MAX / bytesPerPixel / h) return 0;
+  return w * h;
 }
 
 }  // namespace
 
 void convertARGBToBGR(unsigned char* dst, const int32_t* src, int width, int height) {
-  const size_t n = pixelCount(width, height);
+  const size_t n = pixelCount(width, height, 3);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t p = static_cast<uint32_t>(src[i]);
     dst[3 * i] = static_cast<unsigned char>(p & 0xff);
@@ -22,7 +27,7 @@ void convertARGBToBGR(unsigned char* dst, const int32_t* src, int width, int hei
 }
 
 void convertARGBToGray(unsigned char* dst, const int32_t* src, int width, int height) {
-  const size_t n = pixelCount(width, height);
+  const size_t n = pixelCount(width, height, 1);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t p = static_cast<uint32_t>(src[i]);
     const float b = static_cast<float>(p & 0xff);

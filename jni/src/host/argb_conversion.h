@@ -1,6 +1,6 @@
 // Android ARGB pixels (bits 0-7 blue, 8-15 green, 16-23 red, alpha ignored) to the B, G, R
 // or grey bytes the classifier takes. Rows packed; nothing happens unless width and
-// height are positive.
+// height are positive and the destination's byte count fits in size_t.
 #pragma once
 
 #include <cstdint>

@@ -69,3 +69,10 @@ using JniIntElements = JniArrayElements<jintArray, jint, &JNIEnv::GetIntArrayEle
 inline long long jniArrayLength(JNIEnv* env, jarray a) {
   return a != nullptr ? static_cast<long long>(env->GetArrayLength(a)) : -1;
 }
+
+// True when the array has at least width x height x perPixel elements, all three positive.
+// Compared by division: the product of three jint sizes does not fit in 64 bits.
+inline bool jniArrayHolds(JNIEnv* env, jarray a, jint width, jint height, jint perPixel) {
+  const long long length = jniArrayLength(env, a);
+  return length >= 0 && length / height / perPixel >= width;
+}

@@ -14,9 +14,8 @@ jint convertArrays(JNIEnv* env, jbyteArray destination, jintArray source, jint w
   JniByteElements dst(env, destination);
   JniIntElements src(env, source);
   if (dst.get() == nullptr || src.get() == nullptr || width <= 0 || height <= 0) return 0;
-  const long long pixels = static_cast<long long>(width) * height;
-  if (jniArrayLength(env, source) < pixels ||
-      jniArrayLength(env, destination) < pixels * bytesPerPixel)
+  if (!jniArrayHolds(env, source, width, height, 1) ||
+      !jniArrayHolds(env, destination, width, height, bytesPerPixel))
     return 0;
   convert(reinterpret_cast<unsigned char*>(dst.get()), reinterpret_cast<const int32_t*>(src.get()),
           width, height);

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "host/interpretation.h"
 #include "host/jni_helpers.h"
+#include "host/modified_utf8.h"
 #include "host/quram_decoder.h"
 #include "host/result_array.h"
 #include "host/ternavox_jni.h"
@@ -14,10 +16,12 @@
 
 namespace {
 
-// The decoder's result, released on every return after the decode, also when there is none.
+// The decoder's result, released on every return after the decode, also when there is none
+// (always none for a null path, which is not decoded).
 class DecodedJpeg {
  public:
-  explicit DecodedJpeg(const char* path) : record_(QuramDecodeFile(path, 1, 320, 320)) {
+  explicit DecodedJpeg(const char* path)
+      : record_(path != nullptr ? QuramDecodeFile(path, 1, 320, 320) : nullptr) {
     if (record_ != nullptr) {
       const unsigned char* r = static_cast<const unsigned char*>(record_);
       std::memcpy(&width_, r + kQuramWidthOffset, sizeof width_);
@@ -64,8 +68,8 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
     jobjectArray result) {
   if (width < 1 || height < 1 || (channels != 1 && channels != 3)) return 1;
   // Arrays the pixels or the 52 results do not fit in: rejected before anything is taken.
-  const long long needed = static_cast<long long>(width) * height * channels;
-  if (jniArrayLength(env, pixels) < needed || !resultArrayUsable(env, result)) return 1;
+  if (!jniArrayHolds(env, pixels, width, height, channels) || !resultArrayUsable(env, result))
+    return 1;
   WorkBuffers buffers;
   if (!buffers.allocate()) return 3;
   JniByteElements bytes(env, pixels);
@@ -80,8 +84,11 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcessJpeg(
   if (path == nullptr || !resultArrayUsable(env, result)) return 1;
   JniUtfChars chars(env, path);
   if (chars.get() == nullptr) return 3;
-  DecodedJpeg jpeg(chars.get());
+  std::string fileName;
+  // A name holding U+0000 is not opened: no file has one, and cut at the zero it names another.
+  const bool nameable = modifiedUtf8ToUtf8(chars.get(), fileName);
   chars.release();
+  DecodedJpeg jpeg(nameable ? fileName.c_str() : nullptr);
   if (!jpeg.decoded()) {
     __android_log_print(ANDROID_LOG_INFO, "ICNative", "Native QURAM DECODE FAILED");
     return 4;

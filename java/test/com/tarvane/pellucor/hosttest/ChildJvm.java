@@ -5,6 +5,7 @@ import java.lang.management.ManagementFactory;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 
 /**
@@ -23,6 +24,12 @@ final class ChildJvm {
   }
 
   static ChildJvm run(String scenario, String... args) throws IOException, InterruptedException {
+    return runWith(Map.of(), scenario, args);
+  }
+
+  /** The same with these variables set in the child's environment. */
+  static ChildJvm runWith(Map<String, String> environment, String scenario, String... args)
+      throws IOException, InterruptedException {
     List<String> command = new ArrayList<>();
     command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
     command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
@@ -32,7 +39,9 @@ final class ChildJvm {
     command.add("--scenario");
     command.add(scenario);
     for (String a : args) command.add(a);
-    Process p = new ProcessBuilder(command).start();
+    ProcessBuilder builder = new ProcessBuilder(command);
+    builder.environment().putAll(environment);
+    Process p = builder.start();
     CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> {
       try {
         return Fixtures.readAll(p.getErrorStream());

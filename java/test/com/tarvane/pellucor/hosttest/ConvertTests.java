@@ -36,6 +36,9 @@ final class ConvertTests {
       Check.equal(0, Ternavox.VQconvertARGBToGray(grey, null, 1, 1), "null source");
       Check.equal(0, Ternavox.VQconvertARGBToBGR(bgr, src, 0, 2), "zero width");
       Check.equal(0, Ternavox.VQconvertARGBToGray(grey, src, 1, -1), "negative height");
+      int max = Integer.MAX_VALUE;
+      Check.equal(0, Ternavox.VQconvertARGBToBGR(bgr, src, max, max), "BGR sides of 2^31 - 1");
+      Check.equal(0, Ternavox.VQconvertARGBToGray(grey, src, max, max), "grey sides of 2^31 - 1");
       Check.equal(new byte[17], bgr, "bgr untouched");
       Check.equal(new byte[5], grey, "grey untouched");
     });

@@ -46,6 +46,9 @@ final class ProcessTests {
       Check.equal(1, process(null, 64, 48, 1, result), "null pixels");
       Check.equal(1, process(new byte[64 * 48], 64, 48, 1, null), "null result");
       Check.equal(1, process(new byte[16], 65536, 65536, 3, result), "size beyond 32 bits");
+      int max = Integer.MAX_VALUE;
+      Check.equal(1, process(new byte[4096], max, max, 3, result), "sides of 2^31 - 1");
+      Check.equal(1, process(new byte[4096], max, max, 1, result), "grey sides of 2^31 - 1");
       Check.equal(1, Ternavox.VQProcessJpeg(null, "x.jpg"), "JPEG: null result");
       Check.equal(1, Ternavox.VQProcessJpeg(shortResult, "x.jpg"), "JPEG: 51 result elements");
       Check.equal(1, Ternavox.VQProcessJpeg(result, null), "JPEG: null path");
@@ -69,7 +72,21 @@ final class ProcessTests {
       Check.equal(4, Ternavox.VQProcessJpeg(result, text.toString()), "text file");
       Check.equal(4, Ternavox.VQProcessJpeg(result, Fixtures.scratch().resolve("none.jpg").toString()), "missing");
       Check.equal(4, Ternavox.VQProcessJpeg(result, Fixtures.scratch().toString()), "directory");
+      Path whole = Images.jpeg(Fixtures.scratch().resolve("whole.jpg"), 640, 480, 3, 5);
+      byte[] bytes = Files.readAllBytes(whole);
+      for (int length : new int[] {700, bytes.length * 4 / 10}) {
+        Path cut = Files.write(Fixtures.scratch().resolve("cut.jpg"), java.util.Arrays.copyOf(bytes, length));
+        Check.equal(4, Ternavox.VQProcessJpeg(result, cut.toString()), "cut to " + length + " bytes");
+      }
       Results.expectUntouched(result, "not JPEG");
+    });
+    r.add("process: JPEG names beyond the 16-bit range, and U+0000", () -> {
+      // The child names its files in UTF-8, whatever the locale of this run.
+      ChildJvm child = ChildJvm.runWith(java.util.Map.of("LC_ALL", "C.UTF-8"), "jpegNames",
+          models[0].toString());
+      Check.equal("init 0\nplain 0\nsmile 0\nsame true\nzero 4\nuntouched true\n", child.out,
+          "child " + child);
+      Check.equal(1L, child.errLinesContaining(" I ICNative: Native QURAM DECODE FAILED"), "log " + child);
     });
     r.add("process: a missing JPEG logs the failed decode", () -> {
       ChildJvm child = ChildJvm.run("processJpeg", models[0].toString(),

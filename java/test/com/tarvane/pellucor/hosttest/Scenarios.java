@@ -1,8 +1,11 @@
 package com.tarvane.pellucor.hosttest;
 
 import com.tarvane.android.vision.imageclassification.Ternavox;
+import java.io.IOException;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.util.Arrays;
 
 /**
  * What a child JVM runs (see ChildJvm). Each prints its statuses and results on standard output
@@ -23,7 +26,24 @@ final class Scenarios {
     if (status == 0) System.out.print(Results.show(result));
   }
 
-  static int run(String name, String[] args) {
+  /**
+   * One JPEG under a plain name and under a name with U+1F600 (beyond the 16-bit range: a
+   * surrogate pair in Java), then the plain name followed by U+0000 and more text.
+   */
+  static void jpegNames() throws IOException {
+    Path plain = Images.jpeg(Fixtures.scratch().resolve("plain.jpg"), 400, 300, 3, 4);
+    Path smile = Files.copy(plain, Fixtures.scratch().resolve("smile-\uD83D\uDE00.jpg"));
+    String[] plainResult = Results.untouched(52);
+    System.out.println("plain " + Ternavox.VQProcessJpeg(plainResult, plain.toString()));
+    String[] smileResult = Results.untouched(52);
+    System.out.println("smile " + Ternavox.VQProcessJpeg(smileResult, smile.toString()));
+    System.out.println("same " + Arrays.equals(plainResult, smileResult));
+    String[] zeroResult = Results.untouched(52);
+    System.out.println("zero " + Ternavox.VQProcessJpeg(zeroResult, plain + "\u0000.png"));
+    System.out.println("untouched " + Arrays.equals(zeroResult, Results.untouched(52)));
+  }
+
+  static int run(String name, String[] args) throws IOException {
     switch (name) {
       case "init": // DIR
         System.out.println("status " + init(args[0]));
@@ -40,6 +60,10 @@ final class Scenarios {
         String[] result = Results.untouched(52);
         System.out.println("jpeg " + Ternavox.VQProcessJpeg(result, args[1]));
         System.out.println(result[0]);
+        return 0;
+      case "jpegNames": // DIR
+        System.out.println("init " + init(args[0]));
+        jpegNames();
         return 0;
       case "face": // DIR: the detectable faces, then the same image without them
         System.out.println("init " + init(args[0]));
