@@ -230,6 +230,29 @@ TEST_F(ProcessTest, APathHoldingUPlus0000IsNotOpened) {
   }
 }
 
+// Beyond the size bound both methods give 3 and write nothing; just inside it they classify.
+TEST_F(ProcessTest, ImagesBeyondTheSizeBoundGive3) {
+  struct Case {
+    int width, height, status;
+  };
+  for (const Case& c : {Case{2560, 320, 0}, Case{2561, 320, 3}, Case{3000, 100, 3}}) {
+    jobjectArray result = jni.stringArray(52);
+    EXPECT_EQ(process(jni.bytes(static_cast<size_t>(c.width) * c.height, 90), c.width, c.height, 1,
+                      result),
+              c.status)
+        << c.width << " x " << c.height;
+    if (c.status != 0) {
+      EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
+    }
+  }
+  // A 9 : 1 JPEG: decoded at 2880 x 320, too wide.
+  const std::string path = dir.file("panorama.jpg");
+  hosttest::writeFile(path, hosttest::encodeJpeg(hosttest::patternImage(2880, 320, 1), 2880, 320, 1));
+  jobjectArray result = jni.stringArray(52);
+  EXPECT_EQ(processJpeg(result, jni.string(path)), 3);
+  EXPECT_EQ(jni.stringsOf(result), std::vector<std::string>(52, "<null>"));
+}
+
 TEST_F(ProcessTest, PipelineFailurePassesThrough) {
   Java_com_tarvane_android_vision_imageclassification_Ternavox_VQExit(jni.env(), nullptr);
   jobjectArray result = jni.stringArray(52);
