@@ -29,10 +29,10 @@ const cv::Mat& reducer() {
 
 const PhowKernels& kernelsOf(int form) {
 #if PELLUCOR_HAVE_VECTOR
-  return form == 1 ? phowVectorKernels() : phowPortableKernels();
+  return form == 1 ? phowKernels_vector() : phowKernels_portable();
 #else
   (void)form;
-  return phowPortableKernels();
+  return phowKernels_portable();
 #endif
 }
 

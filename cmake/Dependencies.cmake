@@ -9,32 +9,46 @@ else()
   set(PELLUCOR_ARM OFF)
 endif()
 
-# ---- OpenCV core + imgproc
-find_package(OpenCV QUIET COMPONENTS core imgproc)
-# Android builds point OpenCV_DIR at the OpenCV Android SDK; Debian's armhf packages have no config.
-if(OpenCV_FOUND AND (ANDROID OR NOT CMAKE_CROSSCOMPILING))
-  add_library(pellucor::opencv INTERFACE IMPORTED)
-  target_include_directories(pellucor::opencv INTERFACE ${OpenCV_INCLUDE_DIRS})
-  target_link_libraries(pellucor::opencv INTERFACE opencv_core opencv_imgproc)
+# ---- OpenCV core + imgproc: pellucor::opencv_core, and pellucor::opencv with both
+add_library(pellucor::opencv_core INTERFACE IMPORTED)
+add_library(pellucor::opencv INTERFACE IMPORTED)
+if(ANDROID)
+  # The OpenCV Android SDK's config (OpenCV_DIR = <sdk>/sdk/native/jni); nothing else will do.
+  find_package(OpenCV QUIET COMPONENTS core imgproc)
+  if(NOT OpenCV_FOUND)
+    message(FATAL_ERROR "OpenCV for Android not found: set OpenCV_DIR to the OpenCV Android "
+                        "SDK's sdk/native/jni directory (the one holding OpenCVConfig.cmake)")
+  endif()
+  target_include_directories(pellucor::opencv_core INTERFACE ${OpenCV_INCLUDE_DIRS})
+  target_link_libraries(pellucor::opencv_core INTERFACE opencv_core)
+  target_link_libraries(pellucor::opencv INTERFACE pellucor::opencv_core opencv_imgproc)
 else()
-  set(_cv_arch_include /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4)
-  find_path(PELLUCOR_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
-  find_path(PELLUCOR_OPENCV_CONFIG_INCLUDE opencv2/cvconfig.h
-    HINTS ${_cv_arch_include} PATH_SUFFIXES opencv4 REQUIRED)
-  find_library(PELLUCOR_OPENCV_CORE opencv_core
-    HINTS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NAMES libopencv_core.so REQUIRED)
-  find_library(PELLUCOR_OPENCV_IMGPROC opencv_imgproc
-    HINTS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NAMES libopencv_imgproc.so REQUIRED)
-  add_library(pellucor::opencv INTERFACE IMPORTED)
-  target_include_directories(pellucor::opencv INTERFACE
-    ${PELLUCOR_OPENCV_CONFIG_INCLUDE} ${PELLUCOR_OPENCV_INCLUDE})
-  target_link_libraries(pellucor::opencv INTERFACE ${PELLUCOR_OPENCV_IMGPROC} ${PELLUCOR_OPENCV_CORE})
+  find_package(OpenCV QUIET COMPONENTS core imgproc)
+  if(OpenCV_FOUND AND NOT CMAKE_CROSSCOMPILING)
+    target_include_directories(pellucor::opencv_core INTERFACE ${OpenCV_INCLUDE_DIRS})
+    target_link_libraries(pellucor::opencv_core INTERFACE opencv_core)
+    target_link_libraries(pellucor::opencv INTERFACE pellucor::opencv_core opencv_imgproc)
+  else()
+    # Debian's armhf packages have no config either; headers need the multiarch cvconfig.h.
+    set(_cv_arch_include /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/opencv4)
+    find_path(PELLUCOR_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+    find_path(PELLUCOR_OPENCV_CONFIG_INCLUDE opencv2/cvconfig.h
+      HINTS ${_cv_arch_include} PATH_SUFFIXES opencv4 REQUIRED)
+    find_library(PELLUCOR_OPENCV_CORE opencv_core
+      HINTS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NAMES libopencv_core.so REQUIRED)
+    find_library(PELLUCOR_OPENCV_IMGPROC opencv_imgproc
+      HINTS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} NAMES libopencv_imgproc.so REQUIRED)
+    target_include_directories(pellucor::opencv_core INTERFACE
+      ${PELLUCOR_OPENCV_CONFIG_INCLUDE} ${PELLUCOR_OPENCV_INCLUDE})
+    target_link_libraries(pellucor::opencv_core INTERFACE ${PELLUCOR_OPENCV_CORE})
+    target_link_libraries(pellucor::opencv INTERFACE pellucor::opencv_core ${PELLUCOR_OPENCV_IMGPROC})
+  endif()
 endif()
 
 # ---- SIMDe (NEON intrinsics on x86)
+add_library(pellucor::simde INTERFACE IMPORTED)
 if(PELLUCOR_VECTOR AND NOT PELLUCOR_ARM)
   find_path(PELLUCOR_SIMDE_INCLUDE simde/arm/neon.h REQUIRED)
-  add_library(pellucor::simde INTERFACE IMPORTED)
   target_include_directories(pellucor::simde INTERFACE ${PELLUCOR_SIMDE_INCLUDE})
 endif()
 
@@ -57,9 +71,15 @@ add_library(pellucor::platform INTERFACE IMPORTED)
 if(ANDROID)
   find_library(PELLUCOR_ANDROID_LIB android REQUIRED)
   find_library(PELLUCOR_LOG_LIB log REQUIRED)
-  find_library(PELLUCOR_QURAM_LIB quramdecoder REQUIRED)
+  # The JPEG decoder library is the device's own, not the NDK's: its location is a setting.
+  find_library(PELLUCOR_QURAM_LIBRARY quramdecoder
+    DOC "libquramdecoder.so, the platform's JPEG decoder library, to link against")
+  if(NOT PELLUCOR_QURAM_LIBRARY)
+    message(FATAL_ERROR "libquramdecoder.so not found: set PELLUCOR_QURAM_LIBRARY to its path "
+                        "(for instance one pulled from the device's /system/lib)")
+  endif()
   target_link_libraries(pellucor::platform INTERFACE
-    ${PELLUCOR_ANDROID_LIB} ${PELLUCOR_LOG_LIB} ${PELLUCOR_QURAM_LIB})
+    ${PELLUCOR_ANDROID_LIB} ${PELLUCOR_LOG_LIB} ${PELLUCOR_QURAM_LIBRARY})
 else()
   # TurboJPEG found directly: its CMake package also names libjpeg, which the armhf
   # install does not carry.

@@ -2,7 +2,7 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "kdforest_wrappers_sign.h"
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "kdforest_wrappers.h"
 #include "kdforest_wrappers_sign.h"
+#include "kernels/kernel_form.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ void matSignAndMulRow_portable(const float* a, const float* b, float* out, int c
 }
 
 void matSignAndMulRow(const float* a, const float* b, float* out, int cols) {
-#if PELLUCOR_HAVE_VECTOR
-  matSignAndMulRow_vector(a, b, out, cols);
-#else
-  matSignAndMulRow_portable(a, b, out, cols);
-#endif
+  PELLUCOR_KERNEL_FORM(matSignAndMulRow)(a, b, out, cols);
 }
 
 cv::Mat matSign(const cv::Mat& m) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kernels/kernel_form.h"
 #include "vector_comparison_terms.h"
 
 namespace {
@@ -40,27 +41,15 @@ float _vl_distance_l2_f_portable(uint32_t dimension, const float* X, const float
 }
 
 float _vl_distance_l1_f(uint32_t dimension, const float* X, const float* Y) {
-#if PELLUCOR_HAVE_VECTOR
-  return _vl_distance_l1_f_vector(dimension, X, Y);
-#else
-  return _vl_distance_l1_f_portable(dimension, X, Y);
-#endif
+  return PELLUCOR_KERNEL_FORM(_vl_distance_l1_f)(dimension, X, Y);
 }
 
 float _vl_distance_l2_f(uint32_t dimension, const float* X, const float* Y) {
-#if PELLUCOR_HAVE_VECTOR
-  return _vl_distance_l2_f_vector(dimension, X, Y);
-#else
-  return _vl_distance_l2_f_portable(dimension, X, Y);
-#endif
+  return PELLUCOR_KERNEL_FORM(_vl_distance_l2_f)(dimension, X, Y);
 }
 
 float _vl_kernel_l2_f(uint32_t dimension, const float* X, const float* Y) {
-#if PELLUCOR_HAVE_VECTOR
-  return _vl_kernel_l2_f_vector(dimension, X, Y);
-#else
-  return _vl_kernel_l2_f_portable(dimension, X, Y);
-#endif
+  return PELLUCOR_KERNEL_FORM(_vl_kernel_l2_f)(dimension, X, Y);
 }
 
 float _vl_distance_chi2_f(uint32_t dimension, const float* X, const float* Y) {

@@ -1,7 +1,7 @@
 #include "vector_comparison.h"
 
 #if PELLUCOR_HAVE_VECTOR
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 #include "vector_comparison_terms.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kdforest_wrappers.h"
+#include "kernels/kernel_form.h"
 #include "vector_comparison.h"
 
 VLADEncoder::VLADEncoder() : m_nMaxComparisons(-1) {}
@@ -57,27 +58,15 @@ void vl_vlad_subtract_from_mean_portable(float* c, const float* m, float inverse
 }
 
 void vl_vlad_accumulate(float* c, const float* x, float w, unsigned n) {
-#if PELLUCOR_HAVE_VECTOR
-  vl_vlad_accumulate_vector(c, x, w, n);
-#else
-  vl_vlad_accumulate_portable(c, x, w, n);
-#endif
+  PELLUCOR_KERNEL_FORM(vl_vlad_accumulate)(c, x, w, n);
 }
 
 void vl_vlad_subtract_mass(float* c, const float* m, float mass, unsigned n) {
-#if PELLUCOR_HAVE_VECTOR
-  vl_vlad_subtract_mass_vector(c, m, mass, n);
-#else
-  vl_vlad_subtract_mass_portable(c, m, mass, n);
-#endif
+  PELLUCOR_KERNEL_FORM(vl_vlad_subtract_mass)(c, m, mass, n);
 }
 
 void vl_vlad_subtract_from_mean(float* c, const float* m, float inverse, unsigned n) {
-#if PELLUCOR_HAVE_VECTOR
-  vl_vlad_subtract_from_mean_vector(c, m, inverse, n);
-#else
-  vl_vlad_subtract_from_mean_portable(c, m, inverse, n);
-#endif
+  PELLUCOR_KERNEL_FORM(vl_vlad_subtract_from_mean)(c, m, inverse, n);
 }
 
 void vl_vlad_encode(float* code, const float* means, unsigned dimension, unsigned numWords,

@@ -1,7 +1,7 @@
 #include "vlad_encoder.h"
 
 #if PELLUCOR_HAVE_VECTOR
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 void vl_vlad_accumulate_vector(float* c, const float* x, float w, unsigned n) {
   unsigned j = 0;

@@ -9,7 +9,6 @@
 #include "facedetect/face_model_blob.h"
 #include "facedetect/multi_face_detect_model.h"
 #include "fixture/face_designs.h"
-#include "fixture/model_directory.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ struct Pattern {
 fixture::Bytes designedBlob() {
   fixture::ModelOptions options;
   fixture::useDetectableFaces(options);
-  return fixture::makeModelFiles(options).at(fixture::kFaceModelFile);
+  return fixture::encodeFaceBlob(fixture::makeFaceModelFor(options));
 }
 
 // The detector as the pipeline configures it, over the designed cascade.

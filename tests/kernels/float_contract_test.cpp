@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 namespace {
 

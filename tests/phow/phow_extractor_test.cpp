@@ -493,8 +493,8 @@ TEST(PhowForms, VectorEqualsPortableForTheWholeExtraction) {
     PhowExtractor e = pipelineExtractor(bin);
     e.setReducerMatrix(reducer);
     cv::Mat fv, dv, fp, dp;
-    ASSERT_EQ(phowCompute(e, phowVectorKernels(), img.data(), w, h, fv, dv), 0);
-    ASSERT_EQ(phowCompute(e, phowPortableKernels(), img.data(), w, h, fp, dp), 0);
+    ASSERT_EQ(phowCompute(e, phowKernels_vector(), img.data(), w, h, fv, dv), 0);
+    ASSERT_EQ(phowCompute(e, phowKernels_portable(), img.data(), w, h, fp, dp), 0);
     EXPECT_GT(dv.rows, 3000);
     EXPECT_TRUE(sameBits(fv, fp)) << "bin " << bin;
     EXPECT_TRUE(sameBits(dv, dp)) << "bin " << bin;

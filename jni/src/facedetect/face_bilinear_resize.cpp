@@ -1,5 +1,6 @@
 #include "facedetect/face_kernel_pixels.h"
 #include "facedetect/face_kernels.h"
+#include "kernels/kernel_form.h"
 
 void FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(const uint8_t* src, uint8_t* dst,
                                                                int srcW, int srcH, int dstW,
@@ -20,9 +21,6 @@ void FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(const uint8_t* sr
 
 void FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon(const uint8_t* src, uint8_t* dst, int srcW,
                                                       int srcH, int dstW, int dstH) {
-#if PELLUCOR_HAVE_VECTOR
-  FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(src, dst, srcW, srcH, dstW, dstH);
-#else
-  FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(src, dst, srcW, srcH, dstW, dstH);
-#endif
+  PELLUCOR_KERNEL_FORM(FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon)(src, dst, srcW, srcH, dstW,
+      dstH);
 }

@@ -1,5 +1,6 @@
 #include "facedetect/face_kernel_pixels.h"
 #include "facedetect/face_kernels.h"
+#include "kernels/kernel_form.h"
 
 void DownSampleImage2_FirstScale_arm_neon_portable(uint8_t* dst, int dstW, int dstH, int octave,
                                                    const uint8_t* src, int srcW, int /*srcH*/) {
@@ -21,18 +22,11 @@ void DownSampleImage2_HalfScale_arm_neon_portable(uint8_t* image, int dstW, int 
 
 void DownSampleImage2_FirstScale_arm_neon(uint8_t* dst, int dstW, int dstH, int octave,
                                           const uint8_t* src, int srcW, int srcH) {
-#if PELLUCOR_HAVE_VECTOR
-  DownSampleImage2_FirstScale_arm_neon_vector(dst, dstW, dstH, octave, src, srcW, srcH);
-#else
-  DownSampleImage2_FirstScale_arm_neon_portable(dst, dstW, dstH, octave, src, srcW, srcH);
-#endif
+  PELLUCOR_KERNEL_FORM(DownSampleImage2_FirstScale_arm_neon)(dst, dstW, dstH, octave, src, srcW,
+      srcH);
 }
 
 void DownSampleImage2_HalfScale_arm_neon(uint8_t* image, int dstW, int dstH, int srcW, int srcH,
                                          int power) {
-#if PELLUCOR_HAVE_VECTOR
-  DownSampleImage2_HalfScale_arm_neon_vector(image, dstW, dstH, srcW, srcH, power);
-#else
-  DownSampleImage2_HalfScale_arm_neon_portable(image, dstW, dstH, srcW, srcH, power);
-#endif
+  PELLUCOR_KERNEL_FORM(DownSampleImage2_HalfScale_arm_neon)(image, dstW, dstH, srcW, srcH, power);
 }

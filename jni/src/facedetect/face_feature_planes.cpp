@@ -2,6 +2,7 @@
 
 #include "facedetect/face_kernel_pixels.h"
 #include "facedetect/face_kernels.h"
+#include "kernels/kernel_form.h"
 
 void FDZQM16_GetBlockSumHaarData_All_arm_neon_portable(uint16_t* planes, const uint8_t* image,
                                                         int w, int h) {
@@ -15,9 +16,5 @@ void FDZQM16_GetBlockSumHaarData_All_arm_neon_portable(uint16_t* planes, const u
 }
 
 void FDZQM16_GetBlockSumHaarData_All_arm_neon(uint16_t* planes, const uint8_t* image, int w, int h) {
-#if PELLUCOR_HAVE_VECTOR
-  FDZQM16_GetBlockSumHaarData_All_arm_neon_vector(planes, image, w, h);
-#else
-  FDZQM16_GetBlockSumHaarData_All_arm_neon_portable(planes, image, w, h);
-#endif
+  PELLUCOR_KERNEL_FORM(FDZQM16_GetBlockSumHaarData_All_arm_neon)(planes, image, w, h);
 }

@@ -2,6 +2,7 @@
 
 #include "facedetect/face_kernel_pixels.h"
 #include "facedetect/face_kernels.h"
+#include "kernels/kernel_form.h"
 
 void FDZQM16_GetLABData_All_arm_neon_portable(const uint16_t* planes, uint8_t* codes, int w,
                                               int h) {
@@ -16,9 +17,5 @@ void FDZQM16_GetLABData_All_arm_neon_portable(const uint16_t* planes, uint8_t* c
 }
 
 void FDZQM16_GetLABData_All_arm_neon(const uint16_t* planes, uint8_t* codes, int w, int h) {
-#if PELLUCOR_HAVE_VECTOR
-  FDZQM16_GetLABData_All_arm_neon_vector(planes, codes, w, h);
-#else
-  FDZQM16_GetLABData_All_arm_neon_portable(planes, codes, w, h);
-#endif
+  PELLUCOR_KERNEL_FORM(FDZQM16_GetLABData_All_arm_neon)(planes, codes, w, h);
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "facedetect/face_kernel_pixels.h"
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 namespace {
 

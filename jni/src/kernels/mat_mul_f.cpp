@@ -2,11 +2,12 @@
 
 #include <cstddef>
 
+#include "kernels/kernel_form.h"
 #include "kernels/mat_mul_f_R.h"
 #include "kernels/mat_mul_f_paths.h"
 #include "kernels/mat_mul_tile_portable.h"
-#include "kernels/pair_sums.h"
 #include "kernels/mat_mul_tiles.h"
+#include "kernels/pair_sums.h"
 
 namespace {
 
@@ -102,33 +103,17 @@ void mat_mul_f_portable(float* C, float* A, float* B, int M, int K, int N) {
 }
 
 void mat_mul_f(float* C, float* A, float* B, int M, int K, int N) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f_vector(C, A, B, M, K, N);
-#else
-  mat_mul_f_portable(C, A, B, M, K, N);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f)(C, A, B, M, K, N);
 }
 
 void mat_mul_f_sub_neon_col(float* C, float* A, float* B, int M, int K) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f_sub_neon_col_vector(C, A, B, M, K);
-#else
-  mat_mul_f_sub_neon_col_portable(C, A, B, M, K);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f_sub_neon_col)(C, A, B, M, K);
 }
 
 void mat_mul_f_sub_neon_row(float* C, float* A, float* B, int M, int K) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f_sub_neon_row_vector(C, A, B, M, K);
-#else
-  mat_mul_f_sub_neon_row_portable(C, A, B, M, K);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f_sub_neon_row)(C, A, B, M, K);
 }
 
 void mat_mul_f_blk4x4_neon(float* C, float* A, float* B, int M, int K, int N) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f_blk4x4_neon_vector(C, A, B, M, K, N);
-#else
-  mat_mul_f_blk4x4_neon_portable(C, A, B, M, K, N);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f_blk4x4_neon)(C, A, B, M, K, N);
 }

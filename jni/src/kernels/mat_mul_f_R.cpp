@@ -1,5 +1,6 @@
 #include "kernels/mat_mul_f_R.h"
 
+#include "kernels/kernel_form.h"
 #include "kernels/mat_mul_tile_portable.h"
 #include "kernels/mat_mul_tiles.h"
 
@@ -29,25 +30,13 @@ void mat_mul_f4_neon_portable(float* C, float* A, float* B) {
 }
 
 void mat_mul_f_R(float* C, float* A, float* B, int M, int K, int N, int ldc, int lda, int ldb) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f_R_vector(C, A, B, M, K, N, ldc, lda, ldb);
-#else
-  mat_mul_f_R_portable(C, A, B, M, K, N, ldc, lda, ldb);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f_R)(C, A, B, M, K, N, ldc, lda, ldb);
 }
 
 void mat_mul_f4_R_neon(float* C, float* A, float* B, int ldc, int lda, int ldb) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f4_R_neon_vector(C, A, B, ldc, lda, ldb);
-#else
-  mat_mul_f4_R_neon_portable(C, A, B, ldc, lda, ldb);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f4_R_neon)(C, A, B, ldc, lda, ldb);
 }
 
 void mat_mul_f4_neon(float* C, float* A, float* B) {
-#if PELLUCOR_HAVE_VECTOR
-  mat_mul_f4_neon_vector(C, A, B);
-#else
-  mat_mul_f4_neon_portable(C, A, B);
-#endif
+  PELLUCOR_KERNEL_FORM(mat_mul_f4_neon)(C, A, B);
 }

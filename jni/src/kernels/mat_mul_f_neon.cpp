@@ -5,7 +5,7 @@
 
 #include "kernels/mat_mul_f_R.h"
 #include "kernels/mat_mul_f_paths.h"
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #if PELLUCOR_HAVE_VECTOR
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 #endif
 
 // Portable form: a plain 4 x 4 float block handed from kernel to kernel.

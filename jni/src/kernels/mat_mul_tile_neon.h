@@ -5,7 +5,7 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "kernels/mat_mul_tile_acc.h"
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 struct MatMulTileVector {
   using Acc = MatMulAccVector;

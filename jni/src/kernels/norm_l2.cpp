@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kernels/kernel_form.h"
 #include "kernels/norm_l2_tail.h"
 
 int normL2_neon_32f_portable(const float* src, const unsigned char* /*mask*/, double* result,
@@ -31,11 +32,7 @@ int normL2_neon_32f_portable(const float* src, const unsigned char* /*mask*/, do
 }
 
 int normL2_neon_32f(const float* src, const unsigned char* mask, double* result, int len, int cn) {
-#if PELLUCOR_HAVE_VECTOR
-  return normL2_neon_32f_vector(src, mask, result, len, cn);
-#else
-  return normL2_neon_32f_portable(src, mask, result, len, cn);
-#endif
+  return PELLUCOR_KERNEL_FORM(normL2_neon_32f)(src, mask, result, len, cn);
 }
 
 double normL2Float(const cv::Mat& src, const cv::Mat& mask) {

@@ -2,7 +2,7 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "kernels/norm_l2_tail.h"
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 int normL2_neon_32f_vector(const float* src, const unsigned char* /*mask*/, double* result,
                            int len, int cn) {

@@ -1,5 +1,7 @@
 #include "phow/descriptor_bytes.h"
 
+#include "kernels/kernel_form.h"
+
 namespace {
 
 // The vector minimum keeps a NaN; the conversion then gives 0, as for negative values.
@@ -22,11 +24,7 @@ void descriptorToBytes_portable(const float* values, unsigned char* bytes, int c
 }
 
 void descriptorToBytes(const float* values, unsigned char* bytes, int count) {
-#if PELLUCOR_HAVE_VECTOR
-  descriptorToBytes_vector(values, bytes, count);
-#else
-  descriptorToBytes_portable(values, bytes, count);
-#endif
+  PELLUCOR_KERNEL_FORM(descriptorToBytes)(values, bytes, count);
 }
 
 void descriptorToOrderedBytes_portable(const float* values, unsigned char* bytes) {
@@ -42,9 +40,5 @@ void descriptorToOrderedBytes_portable(const float* values, unsigned char* bytes
 }
 
 void descriptorToOrderedBytes(const float* values, unsigned char* bytes) {
-#if PELLUCOR_HAVE_VECTOR
-  descriptorToOrderedBytes_vector(values, bytes);
-#else
-  descriptorToOrderedBytes_portable(values, bytes);
-#endif
+  PELLUCOR_KERNEL_FORM(descriptorToOrderedBytes)(values, bytes);
 }

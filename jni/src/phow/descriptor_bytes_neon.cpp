@@ -3,7 +3,7 @@
 #if PELLUCOR_HAVE_VECTOR
 #include <cstdint>
 
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 
 namespace {
 

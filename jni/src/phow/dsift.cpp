@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "kernels/kernel_form.h"
 #include "phow/dsift_kernels.h"
 #include "phow/imconvcol.h"
 
@@ -219,11 +220,7 @@ int vl_dsift_process_vector(VlDsiftFilter_* self, const float* image) {
 #endif
 
 int vl_dsift_process(VlDsiftFilter_* self, const float* image) {
-#if PELLUCOR_HAVE_VECTOR
-  return vl_dsift_process_vector(self, image);
-#else
-  return vl_dsift_process_portable(self, image);
-#endif
+  return PELLUCOR_KERNEL_FORM(vl_dsift_process)(self, image);
 }
 
 void vl_dsift_delete(VlDsiftFilter_* self) {

@@ -1,7 +1,7 @@
 #include "phow/dsift_kernels.h"
 
 #if PELLUCOR_HAVE_VECTOR
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 #include "phow/dsift_neon.h"
 
 namespace phow_detail {

@@ -2,7 +2,7 @@
 #pragma once
 
 #if PELLUCOR_HAVE_VECTOR
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 #include "phow/dsift_kernels.h"
 
 namespace phow_detail {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "kernels/kernel_form.h"
+
 int vl_imconvcol_vf_portable(float* dst, unsigned dstStride, const float* src, unsigned srcWidth,
                              unsigned srcHeight, unsigned srcStride, const float* filter,
                              int filterBegin, int filterEnd, int step, unsigned flags) {
@@ -38,11 +40,6 @@ int vl_imconvcol_vf_portable(float* dst, unsigned dstStride, const float* src, u
 int vl_imconvcol_vf(float* dst, unsigned dstStride, const float* src, unsigned srcWidth,
                     unsigned srcHeight, unsigned srcStride, const float* filter, int filterBegin,
                     int filterEnd, int step, unsigned flags) {
-#if PELLUCOR_HAVE_VECTOR
-  return vl_imconvcol_vf_vector(dst, dstStride, src, srcWidth, srcHeight, srcStride, filter,
-                                filterBegin, filterEnd, step, flags);
-#else
-  return vl_imconvcol_vf_portable(dst, dstStride, src, srcWidth, srcHeight, srcStride, filter,
-                                  filterBegin, filterEnd, step, flags);
-#endif
+  return PELLUCOR_KERNEL_FORM(vl_imconvcol_vf)(dst, dstStride, src, srcWidth, srcHeight, srcStride,
+      filter, filterBegin, filterEnd, step, flags);
 }

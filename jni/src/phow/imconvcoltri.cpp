@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "kernels/kernel_form.h"
 #include "phow/imconvcol.h"
 #include "phow/imconvcoltri_columns.h"
 
@@ -51,13 +52,8 @@ int vl_imconvcoltri_short_portable(int16_t* dst, unsigned dstStride, const int16
 int vl_imconvcoltri_short(int16_t* dst, unsigned dstStride, const int16_t* src, unsigned srcWidth,
                           unsigned srcHeight, unsigned srcStride, unsigned filterSize,
                           unsigned step, unsigned flags) {
-#if PELLUCOR_HAVE_VECTOR
-  return vl_imconvcoltri_short_vector(dst, dstStride, src, srcWidth, srcHeight, srcStride,
-                                      filterSize, step, flags);
-#else
-  return vl_imconvcoltri_short_portable(dst, dstStride, src, srcWidth, srcHeight, srcStride,
-                                        filterSize, step, flags);
-#endif
+  return PELLUCOR_KERNEL_FORM(vl_imconvcoltri_short)(dst, dstStride, src, srcWidth, srcHeight,
+      srcStride, filterSize, step, flags);
 }
 
 int vl_imconvcoltri_f(float* dst, unsigned dstStride, const float* src, unsigned srcWidth,

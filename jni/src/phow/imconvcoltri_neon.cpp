@@ -3,7 +3,7 @@
 #if PELLUCOR_HAVE_VECTOR
 #include <cstdlib>
 
-#include "pellucor_neon.h"
+#include "kernels/pellucor_neon.h"
 #include "phow/imconvcoltri_columns.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernels/gemm_float.h"
+#include "kernels/kernel_form.h"
 #include "phow/descriptor_bytes.h"
 #include "phow/imconvcol.h"
 
@@ -196,15 +197,9 @@ const PhowKernels kVector{vl_imconvcol_vf_vector, vl_dsift_process_vector,
 
 }  // namespace
 
-const PhowKernels& phowPortableKernels() { return kPortable; }
+const PhowKernels& phowKernels_portable() { return kPortable; }
 #if PELLUCOR_HAVE_VECTOR
-const PhowKernels& phowVectorKernels() { return kVector; }
+const PhowKernels& phowKernels_vector() { return kVector; }
 #endif
 
-const PhowKernels& phowKernels() {
-#if PELLUCOR_HAVE_VECTOR
-  return kVector;
-#else
-  return kPortable;
-#endif
-}
+const PhowKernels& phowKernels() { return PELLUCOR_KERNEL_FORM(phowKernels)(); }

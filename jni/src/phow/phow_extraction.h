@@ -18,9 +18,9 @@ struct PhowKernels {
 
 // The build's forms (vector when built), and the portable forms in every build.
 const PhowKernels& phowKernels();
-const PhowKernels& phowPortableKernels();
+const PhowKernels& phowKernels_portable();
 #if PELLUCOR_HAVE_VECTOR
-const PhowKernels& phowVectorKernels();
+const PhowKernels& phowKernels_vector();
 #endif
 
 int phowCompute(const PhowExtractor& extractor, const PhowKernels& kernels, const float* image,
