@@ -35,8 +35,7 @@ final class ChildJvm {
     command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
     command.add("-cp");
     command.add(System.getProperty("java.class.path"));
-    command.add(HostTests.class.getName());
-    command.add("--scenario");
+    command.add(Scenarios.class.getName());
     command.add(scenario);
     for (String a : args) command.add(a);
     ProcessBuilder builder = new ProcessBuilder(command);

@@ -31,6 +31,11 @@ final class Fixtures {
 
   private static Path scratch;
 
+  /** Loads the built library that pellucor.library names; a JVM loads it only once. */
+  static void loadLibrary() {
+    System.load(System.getProperty("pellucor.library"));
+  }
+
   /** A fresh scratch directory for this run, removed at exit. */
   static synchronized Path scratch() throws IOException {
     if (scratch == null) {

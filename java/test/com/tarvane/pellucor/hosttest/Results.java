@@ -1,5 +1,8 @@
 package com.tarvane.pellucor.hosttest;
 
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertTrue;
+
 import java.util.Arrays;
 import java.util.HashSet;
 import java.util.Set;
@@ -25,18 +28,18 @@ final class Results {
   }
 
   static void expectUntouched(String[] a, String what) {
-    for (String s : a) Check.equal("untouched", s, what + ": result array written");
+    for (String s : a) assertEquals(what + ": result array written", "untouched", s);
   }
 
   /** 26 distinct labels, then 26 confidences printed with "%f", none above 1. */
   static void expectWellFormed(String[] a, String what) {
     Set<String> labels = new HashSet<>(Arrays.asList(Arrays.copyOfRange(a, 0, 26)));
-    Check.equal(new HashSet<>(Arrays.asList(LABELS)), labels, what + ": labels");
+    assertEquals(what + ": labels", new HashSet<>(Arrays.asList(LABELS)), labels);
     for (int i = 26; i < 52; ++i) {
-      Check.isTrue(CONFIDENCE.matcher(a[i]).matches(), what + ": confidence " + a[i]);
-      Check.isTrue(Float.parseFloat(a[i]) <= 1.0f, what + ": confidence above 1: " + a[i]);
+      assertTrue(what + ": confidence " + a[i], CONFIDENCE.matcher(a[i]).matches());
+      assertTrue(what + ": confidence above 1: " + a[i], Float.parseFloat(a[i]) <= 1.0f);
     }
-    for (int i = 52; i < a.length; ++i) Check.equal("untouched", a[i], what + ": element " + i);
+    for (int i = 52; i < a.length; ++i) assertEquals(what + ": element " + i, "untouched", a[i]);
   }
 
   static float confidence(String[] a, String label) {

@@ -8,11 +8,16 @@ import java.nio.file.Paths;
 import java.util.Arrays;
 
 /**
- * What a child JVM runs (see ChildJvm). Each prints its statuses and results on standard output
- * for the parent to compare.
+ * What a child JVM runs (see ChildJvm): arguments NAME ARGS. Each prints its statuses and results
+ * on standard output for the parent to compare.
  */
 final class Scenarios {
   private Scenarios() {}
+
+  public static void main(String[] args) throws IOException {
+    Fixtures.loadLibrary();
+    System.exit(run(args[0], Arrays.copyOfRange(args, 1, args.length)));
+  }
 
   static int init(String models) {
     Path dir = Paths.get(models);
