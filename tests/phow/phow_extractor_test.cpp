@@ -36,7 +36,11 @@ bool sameBits(const cv::Mat& a, const cv::Mat& b) {
 
 // ------------------------------------------------------------------ configuration
 
-TEST(PhowExtractorSetup, DefaultsAreTheDocumentedValues) {
+// The pipeline default-constructs its extractors and then sets only the stride, the bin size
+// and the projection: the flat window, contrast threshold 0.005, window size 1.5, magnif 6 and
+// byte descriptors below are the settings every descriptor of the pipeline is computed with.
+// Bin sizes {4, 8}, stride 3 and no projection are what an extractor holds until configured.
+TEST(PhowExtractorSetup, DefaultConstructorGivesTheSettingsThePipelineKeeps) {
   PhowExtractor e;
   EXPECT_EQ(e.m_nBinSizes, (std::vector<int>{4, 8}));
   EXPECT_TRUE(e.m_bFlatWindow);
