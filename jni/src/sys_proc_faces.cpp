@@ -19,16 +19,16 @@ int countFaces(const cv::Mat& grey, int* faces) {
   // Every failure of the detector leaves the count at -1, not only a failed detection.
   *faces = -1;
   auto detector = std::make_unique<CMultiFaceDetectModel>();
-  if (detector->SetModel() == 0) return 3;
+  if (detector->SetModel() == 0) return SYS_PROC_FAILED;
   std::unique_ptr<MultiFace_detection_data_struct[]> records(
       new (std::nothrow) MultiFace_detection_data_struct[kFaceRecordCapacity]);
-  if (!records) return 3;
+  if (!records) return SYS_PROC_FAILED;
   multi_face_detect_parameters parameters;
   for (multi_face_detect_view_parameters& view : parameters.view) view = kViewParameters;
   detector->SetParam(&parameters);
-  if (detector->InitMemory(grey.cols, grey.rows) == 0) return 3;
+  if (detector->InitMemory(grey.cols, grey.rows) == 0) return SYS_PROC_FAILED;
   const int count = detector->Detect(grey.data, records.get());
-  if (count == -1) return 3;
+  if (count == -1) return SYS_PROC_FAILED;
   *faces = count;
-  return 0;
+  return SYS_PROC_OK;
 }

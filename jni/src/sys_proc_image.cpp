@@ -64,10 +64,10 @@ int workingImageWidth(int width, int height) {
 }
 
 int checkImageBounds(int width, int height) {
-  if (width <= 0 || height <= 0) return 3;
-  if (static_cast<int64_t>(width) * height > kSysProcMaxSourcePixels) return 3;
+  if (width <= 0 || height <= 0) return SYS_PROC_FAILED;
+  if (static_cast<int64_t>(width) * height > kSysProcMaxSourcePixels) return SYS_PROC_FAILED;
   const int cols = workingImageWidth(width, height);
-  return cols < 0 || cols > kSysProcMaxWorkingCols ? 3 : 0;
+  return cols < 0 || cols > kSysProcMaxWorkingCols ? SYS_PROC_FAILED : SYS_PROC_OK;
 }
 
 cv::Size resizeExtension(cv::Size source, double factor) {
@@ -82,11 +82,11 @@ cv::Size resizeExtension(cv::Size source, double factor) {
 
 int makeGreyImage(const unsigned char* pixels, int width, int height, int channels, cv::Mat& grey,
                   cv::Size extension) {
-  if (!fitsByteCount(width, height, channels)) return 3;
+  if (!fitsByteCount(width, height, channels)) return SYS_PROC_FAILED;
   if (extension.width < 0 || extension.height < 0 || width > INT_MAX - extension.width ||
       height > INT_MAX - extension.height ||
       !fitsByteCount(width + extension.width, height + extension.height, 1))
-    return 3;
+    return SYS_PROC_FAILED;
   // A header over the caller's pixels: they are only read, and no copy of a large input is made.
   const cv::Mat input(height, width, channels == 3 ? CV_8UC3 : CV_8UC1,
                       const_cast<unsigned char*>(pixels));
@@ -96,32 +96,34 @@ int makeGreyImage(const unsigned char* pixels, int width, int height, int channe
     } else {
       grey = input;
     }
-    return 0;
+    return SYS_PROC_OK;
   }
   if (channels != 3) {
     grey = extendedCopy(input, extension);
-    return 0;
+    return SYS_PROC_OK;
   }
   // Converted straight into the extended image: no second full-size copy.
   cv::Mat extended(height + extension.height, width + extension.width, CV_8UC1);
   cv::Mat inner = extended(cv::Rect(0, 0, width, height));
   cv::cvtColor(input, inner, cv::COLOR_BGR2GRAY);
-  if (inner.data != extended.data) return 3;  // the conversion must write into the extended image
+  // The conversion must write into the extended image.
+  if (inner.data != extended.data) return SYS_PROC_FAILED;
   repeatLastColumnAndRow(extended, inner.size());
   grey = extended;
-  return 0;
+  return SYS_PROC_OK;
 }
 
 int resizeExtendedImage(const cv::Mat& extended, cv::Size source, double factor, int interpolation,
                         cv::Mat& resized) {
   const int cols = scaledImageSize(source.width, factor);
   const int rows = scaledImageSize(source.height, factor);
-  if (cols <= 0 || rows <= 0) return 3;
+  if (cols <= 0 || rows <= 0) return SYS_PROC_FAILED;
   // The resize writes exactly its own sizes of the extended image.
   const int libraryCols = librarySize(extended.cols, factor);
   const int libraryRows = librarySize(extended.rows, factor);
-  if (libraryCols < cols || libraryRows < rows) return 3;  // -1 included
-  if (!fitsByteCount(libraryCols, libraryRows, static_cast<int>(extended.elemSize()))) return 3;
+  if (libraryCols < cols || libraryRows < rows) return SYS_PROC_FAILED;  // -1 included
+  if (!fitsByteCount(libraryCols, libraryRows, static_cast<int>(extended.elemSize())))
+    return SYS_PROC_FAILED;
   cv::Mat out(libraryRows, libraryCols, extended.type());
   // The target size and the factors both given: pixels map by the factor, not by target / source.
   cv::hal::resize(extended.type(), extended.data, extended.step, extended.cols, extended.rows,
@@ -131,7 +133,7 @@ int resizeExtendedImage(const cv::Mat& extended, cv::Size source, double factor,
   } else {
     resized = out(cv::Rect(0, 0, cols, rows)).clone();  // packed rows for the steps that follow
   }
-  return 0;
+  return SYS_PROC_OK;
 }
 
 int resizeImageByFactor(cv::Mat& image, double factor, int interpolation) {
@@ -140,14 +142,14 @@ int resizeImageByFactor(cv::Mat& image, double factor, int interpolation) {
   const cv::Mat extended = extension == cv::Size(0, 0) ? image : extendedCopy(image, extension);
   cv::Mat resized;
   const int status = resizeExtendedImage(extended, source, factor, interpolation, resized);
-  if (status == 0) image = resized;
+  if (status == SYS_PROC_OK) image = resized;
   return status;
 }
 
 int makeWorkingImage(const unsigned char* pixels, int width, int height, int channels,
                      cv::Mat& working) {
   int status = checkImageBounds(width, height);
-  if (status != 0) return status;
+  if (status != SYS_PROC_OK) return status;
   const cv::Size source(width, height);
   const int firstRows = height > kSysProcMaxRows ? kSysProcMaxRows : kSysProcWorkingRows;
   const double first = static_cast<double>(firstRows) / height;
@@ -155,9 +157,10 @@ int makeWorkingImage(const unsigned char* pixels, int width, int height, int cha
   // input is copied at most once.
   cv::Mat grey;
   status = makeGreyImage(pixels, width, height, channels, grey, resizeExtension(source, first));
-  if (status == 0) status = resizeExtendedImage(grey, source, first, cv::INTER_LINEAR, working);
+  if (status == SYS_PROC_OK)
+    status = resizeExtendedImage(grey, source, first, cv::INTER_LINEAR, working);
   grey.release();
-  if (status == 0 && firstRows != kSysProcWorkingRows)
+  if (status == SYS_PROC_OK && firstRows != kSysProcWorkingRows)
     status = resizeImageByFactor(working, static_cast<double>(kSysProcWorkingRows) / working.rows);
   return status;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "sys_proc_status.h"
+
 constexpr int kSysProcMaxRows = 1024;     // larger images are first brought to this height
 constexpr int kSysProcWorkingRows = 320;  // every image is brought to this height
 
@@ -25,7 +27,8 @@ int scaledImageSize(int size, double factor);
 // it is higher), or -1 when a size does not fit 32 bits.
 int workingImageWidth(int width, int height);
 
-// 0 when a width x height image is within the bounds above, else 3. Reads no pixel.
+// SYS_PROC_OK when a width x height image is within the bounds above, else SYS_PROC_FAILED.
+// Reads no pixel.
 int checkImageBounds(int width, int height);
 
 // Columns and rows to add to a source of this size, repeating its last column and row, so that
@@ -36,24 +39,27 @@ cv::Size resizeExtension(cv::Size source, double factor);
 
 // The grey image of a packed pixel buffer (converted from B, G, R for 3 channels), extended
 // right and down by extension, repeating its last column and row. Without an extension a grey
-// buffer is read in place. Returns 0, or 3 when the buffer exceeds a 32-bit byte count.
+// buffer is read in place. Returns SYS_PROC_OK, or SYS_PROC_FAILED when the buffer exceeds a
+// 32-bit byte count.
 int makeGreyImage(const unsigned char* pixels, int width, int height, int channels, cv::Mat& grey,
                   cv::Size extension = cv::Size());
 
 // Resizes by factor an image of size source that has been extended by
 // resizeExtension(source, factor): the result has the source's sizes times factor, rounded half
 // away from zero, and maps pixels by the factor. Every pixel of it is written; those the resize
-// of the source alone leaves out come from the extension. Returns 0, or 3 when a side rounds to
-// 0, the result would exceed a 32-bit byte count or the extension is too small.
+// of the source alone leaves out come from the extension. Returns SYS_PROC_OK, or
+// SYS_PROC_FAILED when a side rounds to 0, the result would exceed a 32-bit byte count or the
+// extension is too small.
 int resizeExtendedImage(const cv::Mat& extended, cv::Size source, double factor, int interpolation,
                         cv::Mat& resized);
 
 // Resizes an image in place by factor in both directions as resizeExtendedImage does, extending a
-// copy of it first where needed. Returns 0 or 3.
+// copy of it first where needed. Returns SYS_PROC_OK or SYS_PROC_FAILED.
 int resizeImageByFactor(cv::Mat& image, double factor, int interpolation = cv::INTER_LINEAR);
 
 // The 320-row grey working image of a packed pixel buffer: the bounds checked, grey, at most
-// 1024 rows first, then 320 rows, keeping the aspect ratio. Returns 0 or 3.
+// 1024 rows first, then 320 rows, keeping the aspect ratio. Returns SYS_PROC_OK or
+// SYS_PROC_FAILED.
 int makeWorkingImage(const unsigned char* pixels, int width, int height, int channels,
                      cv::Mat& working);
 

@@ -31,7 +31,7 @@ int extractSysProcDescriptors(PhowExtractor& extractor, const cv::Mat& floatImag
   // The transposed image: its column count is the extractor's width.
   const int status = extractor.compute(floatImage.ptr<float>(), floatImage.cols, floatImage.rows,
                                        frames, descriptors);
-  return status == 0 ? 0 : 3;
+  return status == 0 ? SYS_PROC_OK : SYS_PROC_FAILED;
 }
 
 cv::Mat makeWindowScores() {

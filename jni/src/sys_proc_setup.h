@@ -5,6 +5,7 @@
 
 #include "phow/phow_extractor.h"
 #include "spm_pooler.h"
+#include "sys_proc_status.h"
 #include "vlad_encoder.h"
 
 constexpr int kSysProcStride = 6;
@@ -22,7 +23,8 @@ VLADEncoder makeSysProcEncoder();
 // and L2 post normalisation.
 void configureSysProcPooler(SPMPooler& pooler, const VLADEncoder& encoder);
 
-// Runs the extractor on the transposed float image; 0, or 3 when it fails.
+// Runs the extractor on the transposed float image; SYS_PROC_OK, or SYS_PROC_FAILED when it
+// fails.
 int extractSysProcDescriptors(PhowExtractor& extractor, const cv::Mat& floatImage,
                               cv::Mat& frames, cv::Mat& descriptors);
 

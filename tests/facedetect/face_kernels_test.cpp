@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "face_test_images.h"
+#include "support/forms_tester.h"
 
 namespace {
 
@@ -270,72 +271,111 @@ TEST(BilinearResize, TooSmallSourceWritesNothing) {
 // ---------------------------------------------------------------- vector against portable
 
 #if PELLUCOR_HAVE_VECTOR
+using testsupport::formsAgree;
+using testsupport::shapeOf;
+using testsupport::sizeSweep;
+
 // Sizes 16 to 80 in both directions (and a few below 16, which the vector forms also cover).
 std::vector<std::pair<int, int>> sweepSizes() {
   std::vector<std::pair<int, int>> sizes;
-  for (int w = 16; w <= 80; ++w)
+  for (int w : sizeSweep(16, 80))
     for (int h : {16, 17, 31, 80}) sizes.push_back({w, h});
-  for (int h = 16; h <= 80; ++h)
+  for (int h : sizeSweep(16, 80))
     for (int w : {16, 23, 40, 79}) sizes.push_back({w, h});
-  for (int s = 3; s < 16; ++s) sizes.push_back({s, s + 1});
+  for (int s : sizeSweep(3, 15)) sizes.push_back({s, s + 1});
   return sizes;
+}
+
+// The one element past a destination of n: never written.
+testsupport::LeftAlone pastTheEnd(size_t n) {
+  return [n](size_t i) { return i >= n; };
 }
 
 TEST(FaceKernelsVector, FeaturePlanesEqualPortable) {
   uint32_t seed = 100;
-  for (auto [w, h] : sweepSizes()) {
+  for (const std::pair<int, int>& size : sweepSizes()) {
+    const int w = size.first, h = size.second;
     // Any bytes, then only 0 and 255, which give the largest differences of either sign.
     for (bool extremes : {false, true}) {
       std::vector<uint8_t> image = randomBytes(w * h, ++seed);
       if (extremes)
         for (uint8_t& v : image) v = (v & 1) ? 255 : 0;
-      std::vector<uint16_t> a(3 * w * h, kUnwritten16), b(3 * w * h, kUnwritten16);
-      FDZQM16_GetBlockSumHaarData_All_arm_neon_vector(a.data(), image.data(), w, h);
-      FDZQM16_GetBlockSumHaarData_All_arm_neon_portable(b.data(), image.data(), w, h);
-      ASSERT_EQ(a, b) << w << " x " << h;
+      // Row 0 and column 0 of the two difference planes are not written.
+      const auto rowOrColumnZero = [w, h](size_t i) {
+        const size_t plane = static_cast<size_t>(w) * h;
+        const size_t at = i % plane;
+        return i >= plane && (at < static_cast<size_t>(w) || at % w == 0);
+      };
+      ASSERT_TRUE(formsAgree<uint16_t>(
+          3 * w * h, FDZQM16_GetBlockSumHaarData_All_arm_neon_vector,
+          FDZQM16_GetBlockSumHaarData_All_arm_neon_portable,
+          [&](auto form, uint16_t* planes) { form(planes, image.data(), w, h); },
+          shapeOf(w, "x", h, extremes ? "extremes" : "any bytes"), rowOrColumnZero));
     }
   }
 }
 
 TEST(FaceKernelsVector, LabCodesEqualPortable) {
   uint32_t seed = 200;
-  for (auto [w, h] : sweepSizes()) {
+  for (const std::pair<int, int>& size : sweepSizes()) {
+    const int w = size.first, h = size.second;
     // Full 16-bit range, then few levels so that many neighbours equal their centre.
     for (int hi : {65535, 3}) {
       const std::vector<uint16_t> planes = randomWords(3 * w * h, ++seed, 0, hi);
-      std::vector<uint8_t> a(3 * w * h, kUnwritten8), b(3 * w * h, kUnwritten8);
-      FDZQM16_GetLABData_All_arm_neon_vector(planes.data(), a.data(), w, h);
-      FDZQM16_GetLABData_All_arm_neon_portable(planes.data(), b.data(), w, h);
-      ASSERT_EQ(a, b) << w << " x " << h << " levels " << hi;
+      // The last two rows and columns of each code plane are not written.
+      const auto lastTwoRowsOrColumns = [w, h](size_t i) {
+        const size_t at = i % (static_cast<size_t>(w) * h);
+        return static_cast<int>(at % w) > w - 3 || static_cast<int>(at / w) > h - 3;
+      };
+      ASSERT_TRUE(formsAgree<uint8_t>(
+          3 * w * h, FDZQM16_GetLABData_All_arm_neon_vector,
+          FDZQM16_GetLABData_All_arm_neon_portable,
+          [&](auto form, uint8_t* codes) { form(planes.data(), codes, w, h); },
+          shapeOf(w, "x", h, "levels", hi), lastTwoRowsOrColumns));
     }
   }
 }
 
 TEST(FaceKernelsVector, FirstScaleEqualsPortable) {
   uint32_t seed = 300;
-  for (auto [w, h] : sweepSizes()) {
+  for (const std::pair<int, int>& size : sweepSizes()) {
+    const int w = size.first, h = size.second;
     const std::vector<uint8_t> src = randomBytes(w * h, ++seed);
     for (int octave = 0; octave <= 3; ++octave) {
       const int dw = w >> octave, dh = h >> octave;
-      std::vector<uint8_t> a(dw * dh + 1, kUnwritten8), b(dw * dh + 1, kUnwritten8);
-      DownSampleImage2_FirstScale_arm_neon_vector(a.data(), dw, dh, octave, src.data(), w, h);
-      DownSampleImage2_FirstScale_arm_neon_portable(b.data(), dw, dh, octave, src.data(), w, h);
-      ASSERT_EQ(a, b) << w << " x " << h << " octave " << octave;
+      ASSERT_TRUE(formsAgree<uint8_t>(
+          dw * dh + 1, DownSampleImage2_FirstScale_arm_neon_vector,
+          DownSampleImage2_FirstScale_arm_neon_portable,
+          [&](auto form, uint8_t* dst) { form(dst, dw, dh, octave, src.data(), w, h); },
+          shapeOf(w, "x", h, "octave", octave), pastTheEnd(dw * dh)));
     }
   }
 }
 
 TEST(FaceKernelsVector, HalfScaleEqualsPortable) {
   uint32_t seed = 400;
-  for (auto [w, h] : sweepSizes()) {
+  for (const std::pair<int, int>& size : sweepSizes()) {
+    const int w = size.first, h = size.second;
     const std::vector<uint8_t> src = randomBytes(w * h, ++seed);
     for (int power : {1, 0, 2}) {
-      std::vector<uint8_t> a = src, b = src;
-      DownSampleImage2_HalfScale_arm_neon_vector(a.data(), w >> 1, h >> 1, w, h, power);
-      DownSampleImage2_HalfScale_arm_neon_portable(b.data(), w >> 1, h >> 1, w, h, power);
-      ASSERT_EQ(a, b) << w << " x " << h << " power " << power;
+      // In place: the halved image is packed over the start of the source.
+      ASSERT_TRUE(testsupport::formsAgreeFrom(
+          src, DownSampleImage2_HalfScale_arm_neon_vector,
+          DownSampleImage2_HalfScale_arm_neon_portable,
+          [&](auto form, uint8_t* image) { form(image, w >> 1, h >> 1, w, h, power); },
+          shapeOf(w, "x", h, "power", power)));
     }
   }
+}
+
+// Both forms of the bilinear step from a w x h source to dw x dh, into dw * dh + extra bytes.
+::testing::AssertionResult bilinearFormsAgree(const std::vector<uint8_t>& src, int w, int h, int dw,
+                                              int dh, int extra, const std::string& shape) {
+  return formsAgree<uint8_t>(
+      dw * dh + extra, FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector,
+      FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable,
+      [&](auto form, uint8_t* dst) { form(src.data(), dst, w, h, dw, dh); }, shape,
+      pastTheEnd(dw * dh));
 }
 
 TEST(FaceKernelsVector, BilinearResizeEqualsPortable) {
@@ -347,10 +387,7 @@ TEST(FaceKernelsVector, BilinearResizeEqualsPortable) {
       const int dw = static_cast<int>(static_cast<float>(w) / f);
       const int dh = static_cast<int>(static_cast<float>(h) / f);
       if (dw < 1 || dh < 1) continue;
-      std::vector<uint8_t> a(dw * dh + 1, kUnwritten8), b(dw * dh + 1, kUnwritten8);
-      FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(src.data(), a.data(), w, h, dw, dh);
-      FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(src.data(), b.data(), w, h, dw, dh);
-      ASSERT_EQ(a, b) << w << " x " << h << " / " << f;
+      ASSERT_TRUE(bilinearFormsAgree(src, w, h, dw, dh, 1, shapeOf(w, "x", h, "/", f)));
     }
   }
   // Columns are done in chunks of 256: widths around one and two chunks, and a last chunk
@@ -358,10 +395,7 @@ TEST(FaceKernelsVector, BilinearResizeEqualsPortable) {
   for (int dw : {255, 256, 257, 260, 263, 264, 511, 512, 513}) {
     const int w = dw * 13 / 10 + 1, h = 20, dh = 15;
     const std::vector<uint8_t> src = randomBytes(w * h, ++seed);
-    std::vector<uint8_t> a(dw * dh, kUnwritten8), b(dw * dh, kUnwritten8);
-    FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(src.data(), a.data(), w, h, dw, dh);
-    FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(src.data(), b.data(), w, h, dw, dh);
-    ASSERT_EQ(a, b) << w << " to " << dw;
+    ASSERT_TRUE(bilinearFormsAgree(src, w, h, dw, dh, 0, shapeOf(w, "to", dw)));
   }
   // The detector's largest steps: 427 x 320 and its octave images.
   for (auto [w, h] : {std::pair<int, int>{427, 320}, {213, 160}, {106, 80}}) {
@@ -369,10 +403,7 @@ TEST(FaceKernelsVector, BilinearResizeEqualsPortable) {
     for (float f : {1.2599200010299683f, 1.5873984098434448f}) {
       const int dw = static_cast<int>(static_cast<float>(w) / f);
       const int dh = static_cast<int>(static_cast<float>(h) / f);
-      std::vector<uint8_t> a(dw * dh), b(dw * dh);
-      FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_vector(src.data(), a.data(), w, h, dw, dh);
-      FDZQM16_AlgFace_BilinearResize_8u_1D_1R_arm_neon_portable(src.data(), b.data(), w, h, dw, dh);
-      ASSERT_EQ(a, b) << w << " x " << h << " / " << f;
+      ASSERT_TRUE(bilinearFormsAgree(src, w, h, dw, dh, 0, shapeOf(w, "x", h, "/", f)));
     }
   }
 }

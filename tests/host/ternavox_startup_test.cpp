@@ -152,6 +152,20 @@ TEST_F(StartUpTest, FailuresLeaveTheLibraryUninitialised) {
   }
 }
 
+// The readers' results are their own; start-up turns each into the status it leads to.
+TEST(StartUpStatus, EachReaderResultLeadsToItsStartUpStatus) {
+  struct Case {
+    ModelFileStatus read;
+    int status;
+  };
+  const Case cases[] = {
+      {MODEL_FILE_OK, TERNAVOX_OK},
+      {MODEL_FILE_INVALID, TERNAVOX_MODELS_UNAVAILABLE},
+      {MODEL_FILE_NO_MEMORY, TERNAVOX_NO_MEMORY_OR_STEP_FAILED},
+  };
+  for (const Case& c : cases) EXPECT_EQ(startupStatusOf(c.read), c.status) << "reader result " << c.read;
+}
+
 TEST_F(StartUpTest, EmptyPreClassifierIsLogged) {
   fixture::ModelFiles files = fixture::makeModelFiles();
   fixture::Classifier empty;

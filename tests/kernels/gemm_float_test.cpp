@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernels/float_matrix.h"
+#include "support/forms_tester.h"
 
 namespace {
 
@@ -361,10 +362,14 @@ TEST(GemmFloat, VectorFormEqualsPortableForm) {
     FloatMatrix A = FloatMatrix::random(s.M, s.len, 0, s.M, -50.0f, 50.0f);
     FloatMatrix B = FloatMatrix::random(s.len, s.N, 0, s.N, -50.0f, 50.0f);
     FloatMatrix C = FloatMatrix::random(s.M, s.N, 0, 3, -50.0f, 50.0f);
-    cv::Mat Dv, Dp;
-    ASSERT_EQ(gemmFloat_vector(header(A), header(B), 1.0, header(C), 1.0, Dv), 0);
-    ASSERT_EQ(gemmFloat_portable(header(A), header(B), 1.0, header(C), 1.0, Dp), 0);
-    EXPECT_EQ(std::memcmp(Dv.data, Dp.data, Dv.total() * sizeof(float)), 0) << s.M << "x" << s.len << "x" << s.N;
+    EXPECT_TRUE(testsupport::matFormsAgree(
+        gemmFloat_vector, gemmFloat_portable,
+        [&](GemmFn form) {
+          cv::Mat D;
+          EXPECT_EQ(form(header(A), header(B), 1.0, header(C), 1.0, D), 0);
+          return std::vector<cv::Mat>{D};
+        },
+        testsupport::shapeOf("M", s.M, "len", s.len, "N", s.N)));
   }
 }
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernels/float_matrix.h"
+#include "support/forms_tester.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ TEST(MatMulFR, AccumulatorCarriesAcrossMemberCalls) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(MatMulFR, VectorFormEqualsPortableForm) {
+  using testsupport::formsAgree;
   std::mt19937 gen(77);
   for (int trial = 0; trial < 300; ++trial) {
     const int M = 1 + static_cast<int>(gen() % 37);
@@ -258,23 +260,27 @@ TEST(MatMulFR, VectorFormEqualsPortableForm) {
     FloatMatrix A = FloatMatrix::random(M, K, static_cast<int>(gen() % 4), gen(), -100.0f, 100.0f);
     FloatMatrix B = FloatMatrix::random(K, N, static_cast<int>(gen() % 4), gen(), -100.0f, 100.0f);
     const int padC = static_cast<int>(gen() % 4);
-    FloatMatrix Cv = runProduct(mat_mul_f_R_vector, A, B, padC);
-    FloatMatrix Cp = runProduct(mat_mul_f_R_portable, A, B, padC);
-    ASSERT_EQ(firstDifference(Cv, Cp), -1) << M << "x" << K << "x" << N;
-    ASSERT_EQ(Cv.data.size(), Cp.data.size());
-    EXPECT_TRUE(Cv.paddingUntouched());
+    const int ldc = N + padC;
+    // The padding after each row of C is never written.
+    ASSERT_TRUE(formsAgree<float>(
+        static_cast<size_t>(M) * ldc, mat_mul_f_R_vector, mat_mul_f_R_portable,
+        [&](MatMulFn form, float* C) { form(C, A.ptr(), B.ptr(), M, K, N, ldc, A.stride, B.stride); },
+        testsupport::shapeOf("M", M, "K", K, "N", N, "padding of C", padC),
+        [&](size_t i) { return static_cast<int>(i % ldc) >= N; }));
   }
   for (int s = 0; s < 2; ++s) {
-    float a[4 * 7], b[4 * 6], cv[4 * 5], cp[4 * 5];
+    float a[4 * 7], b[4 * 6];
     std::vector<float> ra = testsupport::randomFloats(28, 5 + s, -9.0f, 9.0f);
     std::vector<float> rb = testsupport::randomFloats(24, 6 + s, -9.0f, 9.0f);
     std::copy(ra.begin(), ra.end(), a);
     std::copy(rb.begin(), rb.end(), b);
-    for (float& x : cv) x = 3.0f;
-    for (float& x : cp) x = 3.0f;
-    mat_mul_f4_R_neon_vector(cv, a, b, s ? 5 : 4, s ? 7 : 4, s ? 6 : 4);
-    mat_mul_f4_R_neon_portable(cp, a, b, s ? 5 : 4, s ? 7 : 4, s ? 6 : 4);
-    for (int n = 0; n < 20; ++n) EXPECT_EQ(bitsOf(cv[n]), bitsOf(cp[n])) << n;
+    const int ldc = s ? 5 : 4, lda = s ? 7 : 4, ldb = s ? 6 : 4;
+    // 4 x 4 outputs at row stride ldc in 20 floats: the rest is never written.
+    EXPECT_TRUE(formsAgree<float>(
+        20, mat_mul_f4_R_neon_vector, mat_mul_f4_R_neon_portable,
+        [&](auto form, float* c) { form(c, a, b, ldc, lda, ldb); },
+        testsupport::shapeOf("ldc", ldc, "lda", lda, "ldb", ldb),
+        [&](size_t i) { return i % ldc >= 4 || i >= 4u * ldc; }));
   }
 }
 #endif

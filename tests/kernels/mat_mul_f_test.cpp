@@ -9,6 +9,7 @@
 
 #include "kernels/float_matrix.h"
 #include "kernels/mat_mul_f_R.h"
+#include "support/forms_tester.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ TEST(MatMulF, BlockedProductOfOneColumnUsesTheMatrixVectorProducts) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(MatMulF, VectorFormsEqualPortableForms) {
+  using testsupport::formsAgree;
   std::mt19937 gen(5);
   for (int trial = 0; trial < 300; ++trial) {
     const int M = 1 + static_cast<int>(gen() % 40);
@@ -278,15 +280,25 @@ TEST(MatMulF, VectorFormsEqualPortableForms) {
     const int N = trial % 3 == 0 ? 1 : 1 + static_cast<int>(gen() % 20);
     const std::vector<float> A = testsupport::randomFloats(M * K, gen(), -50.0f, 50.0f);
     const std::vector<float> B = testsupport::randomFloats(K * N, gen(), -50.0f, 50.0f);
-    EXPECT_TRUE(sameBits(run(mat_mul_f_sub_neon_col_vector, A, B, M, K), run(mat_mul_f_sub_neon_col_portable, A, B, M, K)));
-    EXPECT_TRUE(sameBits(run(mat_mul_f_sub_neon_row_vector, A, B, M, K), run(mat_mul_f_sub_neon_row_portable, A, B, M, K)));
-    for (auto pair : {std::make_pair(mat_mul_f_vector, mat_mul_f_portable),
-                      std::make_pair(mat_mul_f_blk4x4_neon_vector, mat_mul_f_blk4x4_neon_portable)}) {
-      std::vector<float> a = A, b = B, cv(M * N, 7.0f), cp(M * N, 7.0f);
-      pair.first(cv.data(), a.data(), b.data(), M, K, N);
-      pair.second(cp.data(), a.data(), b.data(), M, K, N);
-      EXPECT_TRUE(sameBits(cv, cp)) << M << "x" << K << "x" << N;
-    }
+    const std::string shape = testsupport::shapeOf("M", M, "K", K, "N", N);
+    const auto matVec = [&](MatVecFn form, float* C) {
+      std::vector<float> a = A, b = B;
+      form(C, a.data(), b.data(), M, K);
+    };
+    // Two floats past the M outputs of a matrix-vector product: neither form writes there.
+    const auto pastTheEnd = [M](size_t i) { return i >= static_cast<size_t>(M); };
+    EXPECT_TRUE(formsAgree<float>(M + 2, mat_mul_f_sub_neon_col_vector, mat_mul_f_sub_neon_col_portable,
+                                  matVec, "col " + shape, pastTheEnd));
+    EXPECT_TRUE(formsAgree<float>(M + 2, mat_mul_f_sub_neon_row_vector, mat_mul_f_sub_neon_row_portable,
+                                  matVec, "row " + shape, pastTheEnd));
+    const auto product = [&](ProductFn form, float* C) {
+      std::vector<float> a = A, b = B;
+      form(C, a.data(), b.data(), M, K, N);
+    };
+    EXPECT_TRUE(formsAgree<float>(M * N, mat_mul_f_vector, mat_mul_f_portable, product,
+                                  "mat_mul_f " + shape));
+    EXPECT_TRUE(formsAgree<float>(M * N, mat_mul_f_blk4x4_neon_vector, mat_mul_f_blk4x4_neon_portable,
+                                  product, "blk4x4 " + shape));
   }
 }
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -104,12 +105,15 @@ TEST(NormL2, OtherDataUsesTheMatrixLibrary) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(NormL2, VectorFormEqualsPortableForm) {
-  for (int n : {0, 1, 31, 32, 33, 63, 64, 65, 100, 1000, 4096, 20480, 20481}) {
+  // Blocks of 32 values, then a tail.
+  for (int n :
+       testsupport::sizeSweep(0, 1, {31, 32, 33, 63, 64, 65, 100, 1000, 4096, 20480, 20481})) {
     std::vector<float> x = testsupport::randomFloats(n, 7 * n + 1, -10.0f, 10.0f);
-    double a = 0.5, b = 0.5;
-    normL2_neon_32f_vector(x.data(), nullptr, &a, n, 1);
-    normL2_neon_32f_portable(x.data(), nullptr, &b, n, 1);
-    EXPECT_EQ(a, b) << "n = " << n;
+    // The sum is added to the value the result starts from.
+    EXPECT_TRUE(testsupport::formsAgreeFrom<double>(
+        {0.5}, normL2_neon_32f_vector, normL2_neon_32f_portable,
+        [&](auto form, double* result) { form(x.data(), nullptr, result, n, 1); },
+        testsupport::shapeOf("n", n)));
   }
 }
 #endif

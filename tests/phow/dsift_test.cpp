@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "phow/dsift_kernels.h"
 #include "phow/test_images.h"
+#include "support/forms_tester.h"
 
 namespace {
 
@@ -327,28 +329,72 @@ struct ProcessCase {
   int width, height, binSize, step;
 };
 
-// Runs both forms on one image and compares planes, frames and descriptors bit for bit.
+// What a processed filter holds: its planes, the centre and norm of each frame (the filter does
+// not write the scale slot) and its descriptors.
+struct FilterOutput {
+  std::vector<int16_t> planes;
+  std::vector<double> frames;
+  std::vector<float> descriptors;
+};
+
+FilterOutput outputOf(const VlDsiftFilter_* f) {
+  FilterOutput out;
+  const size_t plane = static_cast<size_t>(f->imageWidth) * f->imageHeight;
+  for (int t = 0; t < f->numOrientations; ++t)
+    out.planes.insert(out.planes.end(), f->gradientPlanes[t], f->gradientPlanes[t] + plane);
+  for (int k = 0; k < f->numFrames; ++k)
+    out.frames.insert(out.frames.end(), {f->frames[k].x, f->frames[k].y, f->frames[k].norm});
+  out.descriptors.assign(f->descriptors,
+                         f->descriptors + static_cast<size_t>(f->numFrames) * f->descriptorSize);
+  return out;
+}
+
+// Fills the buffers a filter keeps for its next process with fill pattern `which`.
+void fillBuffers(VlDsiftFilter_* f, int which) {
+  const size_t plane = static_cast<size_t>(f->imageWidth) * f->imageHeight;
+  for (int t = 0; t < f->numOrientations; ++t)
+    std::fill(f->gradientPlanes[t], f->gradientPlanes[t] + plane,
+              testsupport::fillPattern<int16_t>(which));
+  std::fill(f->frames, f->frames + f->numFrames, testsupport::fillPattern<VlDsiftFrame>(which));
+  std::fill(f->descriptors, f->descriptors + static_cast<size_t>(f->numFrames) * f->descriptorSize,
+            testsupport::fillPattern<float>(which));
+}
+
+::testing::AssertionResult sameOutputs(const FilterOutput& vector, const FilterOutput& portable,
+                                       const std::string& shape) {
+  using testsupport::sameBits;
+  ::testing::AssertionResult same = sameBits(vector.planes, portable.planes, shape + ", planes");
+  if (same) same = sameBits(vector.frames, portable.frames, shape + ", frames (x, y, norm each)");
+  if (same) same = sameBits(vector.descriptors, portable.descriptors, shape + ", descriptors");
+  return same;
+}
+
+// Runs both forms on one image and compares planes, frames and descriptors bit for bit: on new
+// filters, then again on the same filters with their buffers pre-filled with each pattern, under
+// which every element must be written.
 void expectFormsAgree(const std::vector<float>& img, const ProcessCase& c) {
+  const std::string shape =
+      testsupport::shapeOf(c.width, "x", c.height, "bin", c.binSize, "step", c.step);
   Filter a = makeFilter(c.width, c.height, c.step, c.binSize);
   Filter b = makeFilter(c.width, c.height, c.step, c.binSize);
   a->windowSize = b->windowSize = 1.5;
   ASSERT_EQ(vl_dsift_process_vector(a.get(), img.data()), 0);
   ASSERT_EQ(vl_dsift_process_portable(b.get(), img.data()), 0);
-  const size_t plane = static_cast<size_t>(c.width) * c.height * sizeof(int16_t);
-  for (int t = 0; t < 8; ++t) {
-    ASSERT_EQ(std::memcmp(a->gradientPlanes[t], b->gradientPlanes[t], plane), 0) << "plane " << t;
+  ASSERT_TRUE(sameOutputs(outputOf(a.get()), outputOf(b.get()), shape));
+  FilterOutput filled[2];
+  for (int which : {0, 1}) {
+    fillBuffers(a.get(), which);
+    fillBuffers(b.get(), which);
+    ASSERT_EQ(vl_dsift_process_vector(a.get(), img.data()), 0);
+    ASSERT_EQ(vl_dsift_process_portable(b.get(), img.data()), 0);
+    filled[which] = outputOf(a.get());
+    ASSERT_TRUE(sameOutputs(filled[which], outputOf(b.get()), shape + " (buffers pre-filled)"));
   }
-  ASSERT_EQ(a->numFrames, b->numFrames);
-  for (int k = 0; k < a->numFrames; ++k) {
-    // The scale slot is not written by the filter.
-    const VlDsiftFrame &fa = a->frames[k], &fb = b->frames[k];
-    ASSERT_EQ(fa.x, fb.x) << "frame " << k;
-    ASSERT_EQ(fa.y, fb.y) << "frame " << k;
-    ASSERT_EQ(std::memcmp(&fa.norm, &fb.norm, sizeof(double)), 0) << "frame " << k;
-    ASSERT_EQ(std::memcmp(a->descriptors + k * 128, b->descriptors + k * 128, 128 * sizeof(float)),
-              0)
-        << "descriptor " << k;
-  }
+  using testsupport::writtenUnderBothFills;
+  ASSERT_TRUE(writtenUnderBothFills(filled[0].planes, filled[1].planes, shape + ", planes"));
+  ASSERT_TRUE(writtenUnderBothFills(filled[0].frames, filled[1].frames, shape + ", frames"));
+  ASSERT_TRUE(writtenUnderBothFills(filled[0].descriptors, filled[1].descriptors,
+                                    shape + ", descriptors"));
 }
 
 TEST(DsiftForms, VectorEqualsPortableOnSmallImages) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -20,6 +21,23 @@ std::vector<int16_t> randomShorts(size_t n, uint32_t seed, int lo = -32768, int 
 
 // Output count of a column filter and the size of the destination it needs.
 unsigned outputRows(unsigned height, unsigned step) { return (height - 1) / step + 1; }
+
+// A destination whose rows are one element wider than the filter writes: nothing may land in
+// the gap. Rows are the output rows, or the columns when transposed.
+struct GappedDestination {
+  unsigned rows, stride;
+  GappedDestination(unsigned width, unsigned height, unsigned step, unsigned flags) {
+    const unsigned n = outputRows(height, step);
+    const bool transposed = (flags & VL_TRANSPOSE) != 0;
+    rows = transposed ? width : n;
+    stride = (transposed ? n : width) + 1;
+  }
+  size_t size() const { return static_cast<size_t>(rows) * stride; }
+  testsupport::LeftAlone gap() const {
+    const unsigned s = stride;
+    return [s](size_t i) { return i % s == s - 1; };
+  }
+};
 
 // ------------------------------------------------------------------ vl_imconvcol_vf
 
@@ -85,7 +103,7 @@ TEST(ImConvColVf, VectorFormEqualsPortableForm) {
     int begin, end;
   };
   const Taps taps[] = {{0, 0}, {-1, 1}, {-3, 3}, {-6, 6}, {-2, 3}, {-1, 2}, {0, 3}, {-4, 0}};
-  for (unsigned width = 1; width <= 40; ++width) {
+  for (unsigned width : testsupport::sizeSweep(1, 40)) {
     for (unsigned height : {1u, 2u, 5u, 13u, 26u}) {
       std::vector<float> src = testsupport::randomFloats(width * height, width * 131 + height,
                                                          0.0f, 255.0f);
@@ -94,17 +112,16 @@ TEST(ImConvColVf, VectorFormEqualsPortableForm) {
             testsupport::randomFloats(t.end - t.begin + 1, width + 7 * height, 0.01f, 1.0f);
         for (int step : {1, 3}) {
           for (unsigned flags : {0u, 1u, 4u, 5u}) {
-            const unsigned n = outputRows(height, step);
-            const bool tr = (flags & VL_TRANSPOSE) != 0;
-            // Destination rows one element wider than needed: nothing may land in the gap.
-            const unsigned ds = (tr ? n : width) + 1;
-            std::vector<float> a((tr ? width : n) * ds, -7.0f), b = a;
-            vl_imconvcol_vf_vector(a.data(), ds, src.data(), width, height, width, filter.data(),
-                                   t.begin, t.end, step, flags);
-            vl_imconvcol_vf_portable(b.data(), ds, src.data(), width, height, width,
-                                     filter.data(), t.begin, t.end, step, flags);
-            ASSERT_EQ(a, b) << "width " << width << " height " << height << " taps " << t.begin
-                            << ".." << t.end << " step " << step << " flags " << flags;
+            const GappedDestination dst(width, height, step, flags);
+            ASSERT_TRUE(testsupport::formsAgree<float>(
+                dst.size(), vl_imconvcol_vf_vector, vl_imconvcol_vf_portable,
+                [&](auto form, float* out) {
+                  form(out, dst.stride, src.data(), width, height, width, filter.data(), t.begin,
+                       t.end, step, flags);
+                },
+                testsupport::shapeOf("width", width, "height", height, "taps", t.begin, "to", t.end,
+                                     "step", step, "flags", flags),
+                dst.gap()));
           }
         }
       }
@@ -242,24 +259,23 @@ TEST(ImConvColTriShort, RunningSumsEqualTheDirectTriangularSum) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(ImConvColTriShort, VectorFormEqualsPortableForm) {
-  for (unsigned width = 1; width <= 40; ++width) {
+  for (unsigned width : testsupport::sizeSweep(1, 40)) {
     for (unsigned height : {1u, 2u, 3u, 7u, 16u, 25u}) {
       std::vector<int16_t> src = randomShorts(width * height, width * 1009 + height);
       for (unsigned size : {1u, 3u, 4u, 8u, 10u, 12u, 17u}) {
         for (unsigned step : {1u, 2u}) {
           for (unsigned flags : {0u, 1u, 4u, 5u}) {
-            const unsigned n = outputRows(height, step);
-            const bool tr = (flags & VL_TRANSPOSE) != 0;
-            const unsigned ds = (tr ? n : width) + 1;
-            std::vector<int16_t> a((tr ? width : n) * ds, 12345), b = a;
-            ASSERT_EQ(vl_imconvcoltri_short_vector(a.data(), ds, src.data(), width, height,
-                                                   width, size, step, flags),
-                      0);
-            ASSERT_EQ(vl_imconvcoltri_short_portable(b.data(), ds, src.data(), width, height,
-                                                     width, size, step, flags),
-                      0);
-            ASSERT_EQ(a, b) << "width " << width << " height " << height << " F " << size
-                            << " step " << step << " flags " << flags;
+            const GappedDestination dst(width, height, step, flags);
+            ASSERT_TRUE(testsupport::formsAgree<int16_t>(
+                dst.size(), vl_imconvcoltri_short_vector, vl_imconvcoltri_short_portable,
+                [&](auto form, int16_t* out) {
+                  ASSERT_EQ(form(out, dst.stride, src.data(), width, height, width, size, step,
+                                 flags),
+                            0);
+                },
+                testsupport::shapeOf("width", width, "height", height, "F", size, "step", step,
+                                     "flags", flags),
+                dst.gap()));
           }
         }
       }

@@ -13,6 +13,7 @@
 #include "phow/descriptor_bytes.h"
 #include "phow/phow_extraction.h"
 #include "phow/test_images.h"
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -36,7 +37,11 @@ bool sameBits(const cv::Mat& a, const cv::Mat& b) {
 
 // ------------------------------------------------------------------ configuration
 
-TEST(PhowExtractorSetup, DefaultsAreTheDocumentedValues) {
+// The pipeline default-constructs its extractors and then sets only the stride, the bin size
+// and the projection: the flat window, contrast threshold 0.005, window size 1.5, magnif 6 and
+// byte descriptors below are the settings every descriptor of the pipeline is computed with.
+// Bin sizes {4, 8}, stride 3 and no projection are what an extractor holds until configured.
+TEST(PhowExtractorSetup, DefaultConstructorGivesTheSettingsThePipelineKeeps) {
   PhowExtractor e;
   EXPECT_EQ(e.m_nBinSizes, (std::vector<int>{4, 8}));
   EXPECT_TRUE(e.m_bFlatWindow);
@@ -152,13 +157,15 @@ TEST(PhowDescriptorBytes, ConversionExamples) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(PhowDescriptorBytes, VectorFormEqualsPortableForm) {
-  for (int n = 0; n <= 40; ++n) {
+  for (int n : testsupport::sizeSweep(0, 40)) {
     std::vector<float> v = testsupport::randomFloats(n + 128, n + 1, -0.2f, 0.7f);
     for (int count : {n, n + 128}) {
-      std::vector<unsigned char> a(count + 1, 7), b(count + 1, 7);
-      descriptorToBytes_vector(v.data(), a.data(), count);
-      descriptorToBytes_portable(v.data(), b.data(), count);
-      ASSERT_EQ(a, b) << "count " << count;
+      // One byte past the count: never written.
+      ASSERT_TRUE(testsupport::formsAgree<unsigned char>(
+          count + 1, descriptorToBytes_vector, descriptorToBytes_portable,
+          [&](auto form, unsigned char* out) { form(v.data(), out, count); },
+          testsupport::shapeOf("count", count),
+          [count](size_t i) { return i == static_cast<size_t>(count); }));
     }
   }
 }
@@ -189,10 +196,10 @@ TEST(PhowDescriptorOrder, OrderedBytesVectorFormEqualsPortableForm) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     std::vector<float> v = testsupport::randomFloats(128, seed, -0.1f, 0.6f);
     v[seed % 128] = specials[seed % 8];
-    std::vector<unsigned char> a(128), b(128);
-    descriptorToOrderedBytes_vector(v.data(), a.data());
-    descriptorToOrderedBytes_portable(v.data(), b.data());
-    ASSERT_EQ(a, b) << "seed " << seed;
+    ASSERT_TRUE(testsupport::formsAgree<unsigned char>(
+        128, descriptorToOrderedBytes_vector, descriptorToOrderedBytes_portable,
+        [&](auto form, unsigned char* out) { form(v.data(), out); },
+        testsupport::shapeOf("seed", seed, "special", specials[seed % 8], "at", seed % 128)));
   }
 }
 #endif
@@ -492,12 +499,15 @@ TEST(PhowForms, VectorEqualsPortableForTheWholeExtraction) {
   for (int bin : {8, 4}) {
     PhowExtractor e = pipelineExtractor(bin);
     e.setReducerMatrix(reducer);
-    cv::Mat fv, dv, fp, dp;
-    ASSERT_EQ(phowCompute(e, phowKernels_vector(), img.data(), w, h, fv, dv), 0);
-    ASSERT_EQ(phowCompute(e, phowKernels_portable(), img.data(), w, h, fp, dp), 0);
-    EXPECT_GT(dv.rows, 3000);
-    EXPECT_TRUE(sameBits(fv, fp)) << "bin " << bin;
-    EXPECT_TRUE(sameBits(dv, dp)) << "bin " << bin;
+    EXPECT_TRUE(testsupport::matFormsAgree(
+        &phowKernels_vector(), &phowKernels_portable(),
+        [&](const PhowKernels* kernels) {
+          cv::Mat frames, descriptors;
+          EXPECT_EQ(phowCompute(e, *kernels, img.data(), w, h, frames, descriptors), 0);
+          EXPECT_GT(descriptors.rows, 3000);
+          return std::vector<cv::Mat>{frames, descriptors};
+        },
+        testsupport::shapeOf("bin", bin)));
   }
 }
 #endif

@@ -8,6 +8,7 @@
 
 #include "kdforest_test_helpers.h"
 #include "support/float_bits.h"
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -197,17 +198,18 @@ TEST(KDForestWrappers, MatSignAndMulBlocksSubtractSelectionsWhileTheTailNegates)
 TEST(KDForestWrappers, MatSignAndMulRowVectorFormEqualsPortableForm) {
   // A negative NaN only in a: NEON arithmetic returns the default NaN, so b's NaN sign differs.
   const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, NAN, INFINITY, -INFINITY, 2.5f, -7.0f, -NAN};
-  for (int cols = 0; cols <= 41; ++cols) {
-    std::vector<float> a(cols), b(cols), v(cols, 99.0f), p(cols, 99.0f);
+  for (int cols : testsupport::sizeSweep(0, 41)) {
+    std::vector<float> a(cols), b(cols);
     std::vector<float> ra = testsupport::randomFloats(cols, 600 + cols, -3.0f, 3.0f);
     std::vector<float> rb = testsupport::randomFloats(cols, 700 + cols, -3.0f, 3.0f);
     for (int c = 0; c < cols; ++c) {
       a[c] = (c % 3 == 0) ? specials[(c / 3) % 10] : ra[c];
       b[c] = (c % 4 == 1) ? specials[(c / 4 + 2) % 9] : rb[c];
     }
-    matSignAndMulRow_vector(a.data(), b.data(), v.data(), cols);
-    matSignAndMulRow_portable(a.data(), b.data(), p.data(), cols);
-    for (int c = 0; c < cols; ++c) EXPECT_EQ(bitsOf(v[c]), bitsOf(p[c])) << cols << " " << c;
+    EXPECT_TRUE(testsupport::formsAgree<float>(
+        cols, matSignAndMulRow_vector, matSignAndMulRow_portable,
+        [&](auto form, float* out) { form(a.data(), b.data(), out, cols); },
+        testsupport::shapeOf("cols", cols)));
   }
 }
 #endif

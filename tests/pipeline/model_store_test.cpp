@@ -82,7 +82,8 @@ TEST_P(MatrixLoaderEmptyShape, FailsAndLeavesTheMatrixEmpty) {
   EXPECT_TRUE(ZQM_lowProj.empty());
 }
 
-// (0, 5) is the documented case; negative counts would make the matrix library raise.
+// A zero row or column count gives a matrix without elements, which the loaders refuse;
+// negative counts, on which the matrix library would raise, are refused the same way.
 INSTANTIATE_TEST_SUITE_P(Shapes, MatrixLoaderEmptyShape,
                          ::testing::Values(EmptyShape{0, 5}, EmptyShape{5, 0}, EmptyShape{0, 0},
                                            EmptyShape{-1, 3}, EmptyShape{3, -1},

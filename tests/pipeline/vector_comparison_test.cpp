@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/float_bits.h"
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -199,21 +200,28 @@ TEST(VectorComparisonDeathTest, SelectorStopsForNoComparisonAndUnknownTypes) {
 }
 
 #if PELLUCOR_HAVE_VECTOR
+// The three comparisons with a vector form give the portable form's bits on a and b.
+void expectFormsAgree(uint32_t n, const float* a, const float* b, const std::string& shape) {
+  using testsupport::resultsAgree;
+  const auto compare = [&](VlFloatVectorComparisonFunction form) { return form(n, a, b); };
+  EXPECT_TRUE(
+      resultsAgree(_vl_distance_l2_f_vector, _vl_distance_l2_f_portable, compare, "l2 " + shape));
+  EXPECT_TRUE(
+      resultsAgree(_vl_distance_l1_f_vector, _vl_distance_l1_f_portable, compare, "l1 " + shape));
+  EXPECT_TRUE(resultsAgree(_vl_kernel_l2_f_vector, _vl_kernel_l2_f_portable, compare,
+                           "kernel l2 " + shape));
+}
+
 TEST(VectorComparison, VectorFormsEqualPortableForms) {
-  const uint32_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 63, 64, 65, 128, 129, 1000};
-  for (uint32_t n : lengths) {
+  // Blocks of 8, pairs and a first element off an 8-byte boundary.
+  for (uint32_t n :
+       testsupport::sizeSweep(0, 9, {15, 16, 17, 23, 31, 32, 33, 63, 64, 65, 128, 129, 1000})) {
     for (int offset : {0, 4}) {
       for (int yOffset : {0, 4}) {
         PlacedFloats x(testsupport::randomFloats(n, 3 * n + 1, -50.0f, 50.0f), offset);
         PlacedFloats y(testsupport::randomFloats(n, 7 * n + 2, -50.0f, 50.0f), yOffset);
-        const float* a = x.get();
-        const float* b = y.get();
-        EXPECT_EQ(bitsOf(_vl_distance_l2_f_vector(n, a, b)), bitsOf(_vl_distance_l2_f_portable(n, a, b)))
-            << "l2 n = " << n << " offsets " << offset << "," << yOffset;
-        EXPECT_EQ(bitsOf(_vl_distance_l1_f_vector(n, a, b)), bitsOf(_vl_distance_l1_f_portable(n, a, b)))
-            << "l1 n = " << n << " offsets " << offset << "," << yOffset;
-        EXPECT_EQ(bitsOf(_vl_kernel_l2_f_vector(n, a, b)), bitsOf(_vl_kernel_l2_f_portable(n, a, b)))
-            << "kernel l2 n = " << n << " offsets " << offset << "," << yOffset;
+        expectFormsAgree(n, x.get(), y.get(),
+                         testsupport::shapeOf("n", n, "offsets", offset, yOffset));
       }
     }
   }
@@ -226,12 +234,8 @@ TEST(VectorComparison, VectorFormsAgreeOnSpecialValues) {
   for (uint32_t n = 0; n <= x.size(); ++n) {
     for (int offset : {0, 4}) {
       PlacedFloats a(x, offset), b(y, offset);
-      EXPECT_EQ(bitsOf(_vl_distance_l2_f_vector(n, a.get(), b.get())),
-                bitsOf(_vl_distance_l2_f_portable(n, a.get(), b.get())));
-      EXPECT_EQ(bitsOf(_vl_distance_l1_f_vector(n, a.get(), b.get())),
-                bitsOf(_vl_distance_l1_f_portable(n, a.get(), b.get())));
-      EXPECT_EQ(bitsOf(_vl_kernel_l2_f_vector(n, a.get(), b.get())),
-                bitsOf(_vl_kernel_l2_f_portable(n, a.get(), b.get())));
+      expectFormsAgree(n, a.get(), b.get(),
+                       testsupport::shapeOf("special values n", n, "offset", offset));
     }
   }
 }

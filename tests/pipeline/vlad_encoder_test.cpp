@@ -7,6 +7,7 @@
 
 #include "kdforest_wrappers.h"
 #include "support/float_bits.h"
+#include "support/forms_tester.h"
 #include "support/random_data.h"
 
 namespace {
@@ -215,24 +216,23 @@ TEST(VLADEncode, FlagsCombineMeanRootThenNorm) {
 
 #if PELLUCOR_HAVE_VECTOR
 TEST(VLADEncode, VectorKernelsEqualPortableKernels) {
-  for (unsigned n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 31u, 64u, 65u, 128u, 130u}) {
+  using testsupport::formsAgreeFrom;
+  using testsupport::shapeOf;
+  for (unsigned n : testsupport::sizeSweep(0, 17, {31, 64, 65, 128, 130})) {
     std::vector<float> x = testsupport::randomFloats(n, 800 + n, -20.0f, 20.0f);
+    // The kernels add into the word's running code.
     std::vector<float> c0 = testsupport::randomFloats(n, 900 + n, -20.0f, 20.0f);
     for (float w : {1.0f, 3.0f, 255.0f, 0.37f}) {
-      std::vector<float> v = c0, p = c0;
-      vl_vlad_accumulate_vector(v.data(), x.data(), w, n);
-      vl_vlad_accumulate_portable(p.data(), x.data(), w, n);
-      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "accumulate " << n;
-      v = c0;
-      p = c0;
-      vl_vlad_subtract_mass_vector(v.data(), x.data(), w, n);
-      vl_vlad_subtract_mass_portable(p.data(), x.data(), w, n);
-      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "mass " << n;
-      v = c0;
-      p = c0;
-      vl_vlad_subtract_from_mean_vector(v.data(), x.data(), 1.0f / w, n);
-      vl_vlad_subtract_from_mean_portable(p.data(), x.data(), 1.0f / w, n);
-      for (unsigned j = 0; j < n; ++j) ASSERT_EQ(bitsOf(v[j]), bitsOf(p[j])) << "mean " << n;
+      const auto withScale = [&x, n](float scale) {
+        return [&x, n, scale](auto form, float* c) { form(c, x.data(), scale, n); };
+      };
+      ASSERT_TRUE(formsAgreeFrom(c0, vl_vlad_accumulate_vector, vl_vlad_accumulate_portable,
+                                 withScale(w), shapeOf("accumulate n", n, "weight", w)));
+      ASSERT_TRUE(formsAgreeFrom(c0, vl_vlad_subtract_mass_vector, vl_vlad_subtract_mass_portable,
+                                 withScale(w), shapeOf("mass n", n, "mass", w)));
+      ASSERT_TRUE(formsAgreeFrom(c0, vl_vlad_subtract_from_mean_vector,
+                                 vl_vlad_subtract_from_mean_portable, withScale(1.0f / w),
+                                 shapeOf("mean n", n, "inverse", 1.0f / w)));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/result_slots.h"
+#include "host/ternavox_status.h"
 #include "host/work_buffers.h"
 
 struct ResultSlots {
@@ -14,7 +15,8 @@ struct ResultSlots {
 };
 
 // Reads buffers.rawScores, pipelineInts and faces; the other buffers are its work space.
-// Returns 0 with slots filled (index lists them best first, values are confidences), or 1
-// when a threshold vector is empty or shorter than what a pass reads (the slots are then not
-// complete), or 3 when a ranking cannot allocate its work matrix.
+// Returns TERNAVOX_OK with slots filled (index lists them best first, values are confidences),
+// TERNAVOX_BAD_ARGUMENTS when a threshold vector is empty or shorter than what a pass reads (the
+// slots are then not complete), or TERNAVOX_NO_MEMORY_OR_STEP_FAILED when a ranking cannot
+// allocate its work matrix.
 int interpretScores(WorkBuffers& buffers, ResultSlots& slots);

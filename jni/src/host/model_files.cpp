@@ -46,7 +46,7 @@ class FileReader {
 
 // Reads count floats into a new buffer (null for none). The count is checked against the 32-bit
 // byte-size limit and against what the file still holds before anything is allocated.
-int readFloats(FileReader& reader, int64_t count, HeapFloats& out) {
+ModelFileStatus readFloats(FileReader& reader, int64_t count, HeapFloats& out) {
   out.reset();
   if (count < 0 || count > INT32_MAX / 4) return MODEL_FILE_INVALID;
   const long bytes = static_cast<long>(count * 4);
@@ -59,14 +59,14 @@ int readFloats(FileReader& reader, int64_t count, HeapFloats& out) {
   return MODEL_FILE_OK;
 }
 
-int readMatrix(FileReader& reader, int& rows, int& cols, HeapFloats& data) {
+ModelFileStatus readMatrix(FileReader& reader, int& rows, int& cols, HeapFloats& data) {
   int32_t r = 0;
   int32_t c = 0;
   if (!reader.lengthKnown() || !reader.readInt32(r) || !reader.readInt32(c)) {
     return MODEL_FILE_INVALID;
   }
   if (r < 0 || c < 0) return MODEL_FILE_INVALID;
-  const int status = readFloats(reader, static_cast<int64_t>(r) * c, data);
+  const ModelFileStatus status = readFloats(reader, static_cast<int64_t>(r) * c, data);
   if (status != MODEL_FILE_OK) return status;
   rows = r;
   cols = c;
@@ -82,7 +82,7 @@ void parseThresholdText(const char* text, std::vector<float>& values) {
   }
 }
 
-int readThresholdText(ByteSource& source, std::vector<float>& values) {
+ModelFileStatus readThresholdText(ByteSource& source, std::vector<float>& values) {
   const long length = source.length();
   if (length < 0 || length == LONG_MAX) return MODEL_FILE_INVALID;
   HeapBytes text(static_cast<unsigned char*>(std::calloc(static_cast<size_t>(length) + 1, 1)));
@@ -99,21 +99,21 @@ int readThresholdText(ByteSource& source, std::vector<float>& values) {
   return MODEL_FILE_OK;
 }
 
-int readMatrixFile(ByteSource& source, MatrixFileContents& out) {
+ModelFileStatus readMatrixFile(ByteSource& source, MatrixFileContents& out) {
   out = MatrixFileContents();
   FileReader reader(source);
   MatrixFileContents file;
-  const int status = readMatrix(reader, file.rows, file.cols, file.data);
+  const ModelFileStatus status = readMatrix(reader, file.rows, file.cols, file.data);
   if (status != MODEL_FILE_OK) return status;
   out = std::move(file);
   return MODEL_FILE_OK;
 }
 
-int readClassifierFile(ByteSource& source, ClassifierFileContents& out) {
+ModelFileStatus readClassifierFile(ByteSource& source, ClassifierFileContents& out) {
   out = ClassifierFileContents();
   FileReader reader(source);
   ClassifierFileContents file;
-  int status = readMatrix(reader, file.rows, file.cols, file.weights);
+  ModelFileStatus status = readMatrix(reader, file.rows, file.cols, file.weights);
   if (status != MODEL_FILE_OK) return status;
   int32_t n = 0;
   if (!reader.readInt32(n) || n < 0) return MODEL_FILE_INVALID;
@@ -124,7 +124,7 @@ int readClassifierFile(ByteSource& source, ClassifierFileContents& out) {
   return MODEL_FILE_OK;
 }
 
-int readFaceBlob(ByteSource& source, FaceBlobContents& out) {
+ModelFileStatus readFaceBlob(ByteSource& source, FaceBlobContents& out) {
   out = FaceBlobContents();
   FileReader reader(source);
   const long length = reader.left();

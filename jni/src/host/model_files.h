@@ -10,11 +10,11 @@
 
 #include "host/byte_source.h"
 
-// Reader results, equal to the start-up status each one leads to.
+// Reader results: the readers' own, which start-up turns into its status.
 enum ModelFileStatus {
-  MODEL_FILE_OK = 0,
-  MODEL_FILE_INVALID = 2,    // unreadable, truncated, or a count that cannot be right
-  MODEL_FILE_NO_MEMORY = 3,  // a buffer for the contents cannot be allocated
+  MODEL_FILE_OK,
+  MODEL_FILE_INVALID,    // unreadable, truncated, or a count that cannot be right
+  MODEL_FILE_NO_MEMORY,  // a buffer for the contents cannot be allocated
 };
 
 struct FreeDeleter {
@@ -53,10 +53,10 @@ void parseThresholdText(const char* text, std::vector<float>& values);
 // Reads a whole threshold text and appends its values. The text ends at its first zero byte or
 // where the source stops delivering. MODEL_FILE_INVALID when the source cannot report its length
 // or fails.
-int readThresholdText(ByteSource& source, std::vector<float>& values);
+ModelFileStatus readThresholdText(ByteSource& source, std::vector<float>& values);
 
 // Read a matrix, classifier or face-blob file. On success out holds the contents; on failure it
 // is left empty. Zero counts are not failures here: the loaders reject an empty matrix.
-int readMatrixFile(ByteSource& source, MatrixFileContents& out);
-int readClassifierFile(ByteSource& source, ClassifierFileContents& out);
-int readFaceBlob(ByteSource& source, FaceBlobContents& out);
+ModelFileStatus readMatrixFile(ByteSource& source, MatrixFileContents& out);
+ModelFileStatus readClassifierFile(ByteSource& source, ClassifierFileContents& out);
+ModelFileStatus readFaceBlob(ByteSource& source, FaceBlobContents& out);

@@ -8,7 +8,6 @@
 
 #include "host/asset_byte_source.h"
 #include "host/c_numeric_locale.h"
-#include "host/model_files.h"
 #include "host/threshold_vectors.h"
 #include "model_store.h"
 #include "sys_proc_models.h"
@@ -82,32 +81,72 @@ using OpenDir = Scoped<AAssetDir, AAssetDir_close>;
 
 // The buffers of one file; declared before the open asset so that the asset is closed first.
 struct FileBuffers {
+  std::vector<float> thresholds;
   MatrixFileContents matrix;
   ClassifierFileContents classifier;
   FaceBlobContents face;
 };
 
-int handOver(ModelFile kind, const FileBuffers& b) {
+// Reads one recognised file: the first-pass thresholds and the matrix, classifier and face files
+// into the buffers, the other threshold texts straight into the vector each refills.
+ModelFileStatus readModelFile(ModelFile kind, ByteSource& source, FileBuffers& b) {
   switch (kind) {
+    case ModelFile::Thresholds:
+      // Parsed apart first: each start-up adds exactly one element.
+      return readThresholdText(source, b.thresholds);
+    case ModelFile::ThresholdsSecond:
+      return readThresholdText(source, m_fThresholds_second);
+    case ModelFile::PetThresholds:
+      return readThresholdText(source, m_fConfidence);
+    case ModelFile::PreThresholds:
+      return readThresholdText(source, m_fThresholds_pre);
+    case ModelFile::Classifier:
+    case ModelFile::PreClassifier:
+      return readClassifierFile(source, b.classifier);
+    case ModelFile::Codebook:
+    case ModelFile::Reduction:
+      return readMatrixFile(source, b.matrix);
+    case ModelFile::FaceModel:
+      return readFaceBlob(source, b.face);
+    case ModelFile::None:
+      break;
+  }
+  return MODEL_FILE_OK;
+}
+
+// Hands a file that was read to its target: the threshold vectors or a loader of the store.
+int handOver(ModelFile kind, FileBuffers& b) {
+  switch (kind) {
+    case ModelFile::Thresholds:
+      m_fThresholds.push_back(std::move(b.thresholds));
+      return TERNAVOX_OK;
+    case ModelFile::PreThresholds:
+      loadPreClassifierThreshold(m_fThresholds_pre);
+      return TERNAVOX_OK;
     case ModelFile::Classifier:
       return loadClassifierFile(b.classifier.rows, b.classifier.cols, b.classifier.weights.get(),
                                 b.classifier.n, b.classifier.bias.get())
-                 ? 0
-                 : 2;
+                 ? TERNAVOX_OK
+                 : TERNAVOX_MODELS_UNAVAILABLE;
     case ModelFile::PreClassifier:
       if (loadPreClassifierFile(b.classifier.rows, b.classifier.cols, b.classifier.weights.get(),
                                 b.classifier.n, b.classifier.bias.get()))
-        return 0;
+        return TERNAVOX_OK;
       __android_log_print(ANDROID_LOG_INFO, "ICNative", "Asset_Read failed");
-      return 2;
+      return TERNAVOX_MODELS_UNAVAILABLE;
     case ModelFile::Codebook:
-      return loadCodebook(b.matrix.rows, b.matrix.cols, b.matrix.data.get()) ? 0 : 2;
+      return loadCodebook(b.matrix.rows, b.matrix.cols, b.matrix.data.get())
+                 ? TERNAVOX_OK
+                 : TERNAVOX_MODELS_UNAVAILABLE;
     case ModelFile::Reduction:
-      return loadReducerMatrix(b.matrix.rows, b.matrix.cols, b.matrix.data.get()) ? 0 : 2;
+      return loadReducerMatrix(b.matrix.rows, b.matrix.cols, b.matrix.data.get())
+                 ? TERNAVOX_OK
+                 : TERNAVOX_MODELS_UNAVAILABLE;
     case ModelFile::FaceModel:
-      return loadFaceModel(b.face.length, b.face.bytes.get()) ? 0 : 2;
+      return loadFaceModel(b.face.length, b.face.bytes.get()) ? TERNAVOX_OK
+                                                              : TERNAVOX_MODELS_UNAVAILABLE;
     default:
-      return 0;
+      return TERNAVOX_OK;
   }
 }
 
@@ -120,56 +159,33 @@ int loadModelFile(AAssetManager* manager, const char* path, ModelFile kind) {
 
   FileBuffers buffers;
   OpenAsset asset(AAssetManager_open(manager, path, AASSET_MODE_STREAMING));
-  if (asset.get() == nullptr) return 2;
+  if (asset.get() == nullptr) return TERNAVOX_MODELS_UNAVAILABLE;
   AssetByteSource source(asset.get());
-
-  switch (kind) {
-    case ModelFile::Thresholds: {
-      // Parsed apart first: each start-up adds exactly one element.
-      std::vector<float> values;
-      const int status = readThresholdText(source, values);
-      if (status != MODEL_FILE_OK) return status;
-      m_fThresholds.push_back(std::move(values));
-      return 0;
-    }
-    case ModelFile::ThresholdsSecond:
-      return readThresholdText(source, m_fThresholds_second);
-    case ModelFile::PetThresholds:
-      return readThresholdText(source, m_fConfidence);
-    case ModelFile::PreThresholds: {
-      const int status = readThresholdText(source, m_fThresholds_pre);
-      if (status != MODEL_FILE_OK) return status;
-      loadPreClassifierThreshold(m_fThresholds_pre);
-      return 0;
-    }
-    case ModelFile::Classifier:
-    case ModelFile::PreClassifier: {
-      const int status = readClassifierFile(source, buffers.classifier);
-      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
-    }
-    case ModelFile::Codebook:
-    case ModelFile::Reduction: {
-      const int status = readMatrixFile(source, buffers.matrix);
-      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
-    }
-    case ModelFile::FaceModel: {
-      const int status = readFaceBlob(source, buffers.face);
-      return status != MODEL_FILE_OK ? status : handOver(kind, buffers);
-    }
-    case ModelFile::None:
-      break;
-  }
-  return 0;
+  const ModelFileStatus read = readModelFile(kind, source, buffers);
+  if (read != MODEL_FILE_OK) return startupStatusOf(read);
+  return handOver(kind, buffers);
 }
 
 }  // namespace
 
+int startupStatusOf(ModelFileStatus status) {
+  switch (status) {
+    case MODEL_FILE_OK:
+      return TERNAVOX_OK;
+    case MODEL_FILE_INVALID:
+      return TERNAVOX_MODELS_UNAVAILABLE;
+    case MODEL_FILE_NO_MEMORY:
+      return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
+  }
+  return TERNAVOX_MODELS_UNAVAILABLE;  // no reader gives another value
+}
+
 int loadModelDirectory(AAssetManager* manager, const char* directory) {
-  if (manager == nullptr || directory == nullptr) return 2;
+  if (manager == nullptr || directory == nullptr) return TERNAVOX_MODELS_UNAVAILABLE;
   // The threshold texts are read with strtod.
   const CNumericLocale cLocale;
   OpenDir dir(AAssetManager_openDir(manager, directory));
-  if (dir.get() == nullptr) return 2;
+  if (dir.get() == nullptr) return TERNAVOX_MODELS_UNAVAILABLE;
   int loaded = 0;
   while (const char* name = AAssetDir_getNextFileName(dir.get())) {
     char path[kAssetPathBuffer];
@@ -177,11 +193,11 @@ int loadModelDirectory(AAssetManager* manager, const char* directory) {
     const ModelFile kind = recognise(name);
     if (kind == ModelFile::None) continue;
     const int status = loadModelFile(manager, path, kind);
-    if (status != 0) return status;
+    if (status != TERNAVOX_OK) return status;
     ++loaded;
   }
-  if (loaded != kModelFileCount) return 2;
+  if (loaded != kModelFileCount) return TERNAVOX_MODELS_UNAVAILABLE;
   // Initialised only with a store the pipeline accepts: shapes that fit each other and the
   // three pre-classifier thresholds it reads.
-  return modelStoreShapesFit() ? 0 : 2;
+  return modelStoreShapesFit() ? TERNAVOX_OK : TERNAVOX_MODELS_UNAVAILABLE;
 }

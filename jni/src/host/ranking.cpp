@@ -21,10 +21,10 @@ extern "C" int compareAndSortIdx(float* raw, int* /*aux*/, int count,
   if (raw == nullptr || count <= 0 || thresholds.empty() ||
       thresholds.size() < static_cast<size_t>(count) || thresholded == nullptr ||
       fullRanking == nullptr)
-    return 1;
+    return TERNAVOX_BAD_ARGUMENTS;
   try {
     cv::Mat work(1, count, CV_32F);
-    if (work.data == nullptr) return 3;
+    if (work.data == nullptr) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
     float* w = work.ptr<float>(0);
     for (int i = 0; i < count; ++i)
       w[i] = raw[i] < thresholds[i] ? kSentinel : raw[i];
@@ -37,9 +37,9 @@ extern "C" int compareAndSortIdx(float* raw, int* /*aux*/, int count,
     }
   } catch (...) {
     // Only the matrix library's allocation failure can get here.
-    return 3;
+    return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   }
-  return 0;
+  return TERNAVOX_OK;
 }
 
 void RemoveDuplicates(int* fullRanking, int* labelRanking) {
@@ -61,7 +61,7 @@ int postProcessing(int count, float* thresholded, int* fullRanking, int* labelRa
   if (thresholded == nullptr || fullRanking == nullptr || labelRanking == nullptr ||
       passScores == nullptr || passRanking == nullptr || faces == nullptr || count <= 0 ||
       count > kLabelCount)
-    return 1;
+    return TERNAVOX_BAD_ARGUMENTS;
   RemoveDuplicates(fullRanking, labelRanking);
 
   int person = count;
@@ -91,7 +91,7 @@ int postProcessing(int count, float* thresholded, int* fullRanking, int* labelRa
     }
 
   processing(thresholded, passRanking, head);
-  return 0;
+  return TERNAVOX_OK;
 }
 
 void sortScores2(float* scores, int* ranking, int n) {

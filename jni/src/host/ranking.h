@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "host/ternavox_status.h"
+
 // Scores below their class threshold become -100; fullRanking lists the classes by
 // score, highest first, ties as the matrix library's sortIdx leaves them. aux is not read.
-// Returns 0; 1 for a null array, count <= 0 or fewer than count thresholds; 3 when the
-// work matrix cannot be created.
+// Returns TERNAVOX_OK; TERNAVOX_BAD_ARGUMENTS for a null array, count <= 0 or fewer than count
+// thresholds; TERNAVOX_NO_MEMORY_OR_STEP_FAILED when the work matrix cannot be created.
 extern "C" int compareAndSortIdx(float* raw, int* aux, int count, std::vector<float>& thresholds,
                                  float* thresholded, int* fullRanking);
 
@@ -17,8 +19,8 @@ void RemoveDuplicates(int* fullRanking, int* labelRanking);
 
 // Reduces fullRanking to one class per label, moves "person" first with score 10 when
 // *faces is non-zero, records the pass scores and runs the exclusion rules over the
-// entries ahead of the first -100. Returns 0, or 1 for a null array or a count outside
-// 1..22.
+// entries ahead of the first -100. Returns TERNAVOX_OK, or TERNAVOX_BAD_ARGUMENTS for a null
+// array or a count outside 1..22.
 int postProcessing(int count, float* thresholded, int* fullRanking, int* labelRanking,
                    float* passScores, int* passRanking, int* faces);
 

@@ -8,7 +8,7 @@
 int writeResultArray(JNIEnv* env, jobjectArray result, const ResultSlots& slots) {
   if (env->PushLocalFrame(kResultArrayLength + 4) != 0) {
     clearPendingException(env);
-    return 3;
+    return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   }
   jstring strings[kResultArrayLength];
   const CNumericLocale cLocale;
@@ -22,11 +22,12 @@ int writeResultArray(JNIEnv* env, jobjectArray result, const ResultSlots& slots)
     if (strings[i] == nullptr || strings[kSlotCount + i] == nullptr) {
       clearPendingException(env);
       env->PopLocalFrame(nullptr);
-      return 3;
+      return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
     }
   }
   for (int i = 0; i < kResultArrayLength; ++i) env->SetObjectArrayElement(result, i, strings[i]);
-  const int status = clearPendingException(env) ? 3 : 0;
+  const int status =
+      clearPendingException(env) ? TERNAVOX_NO_MEMORY_OR_STEP_FAILED : TERNAVOX_OK;
   env->PopLocalFrame(nullptr);
   return status;
 }

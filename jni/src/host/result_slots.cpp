@@ -14,7 +14,7 @@ constexpr int kCatBody = 3, kDogBody = 6, kCatHead = 27, kDogHead = 28;
 
 int decidePetType(const float* scores, const int* ranking, int count,
                   const std::vector<float>& confidence, int* petType) {
-  if (confidence.size() < 4) return 1;
+  if (confidence.size() < 4) return TERNAVOX_BAD_ARGUMENTS;
   const float* c = confidence.data();
   const float* s = scores;
   *petType = kPetUndecided;
@@ -30,7 +30,7 @@ int decidePetType(const float* scores, const int* ranking, int count,
     if (sameLabel(szCls[k], "dog_head") && x > c[3] && noCat) *petType = kPetDog;
     break;
   }
-  return 0;
+  return TERNAVOX_OK;
 }
 
 void MakeFormat(std::string* labels, float* values, int* index, float* scores, int* ranking,

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "host/ternavox_status.h"
+
 constexpr int kSlotCount = 26;
 
 enum PetType { kPetCat = 0, kPetDog = 1, kPetUndecided = 2 };
 
 // Cat or dog from the first pass's pet entry (ranking holds count entries) and the four
-// pet thresholds (cat_body, cat_head, dog_body, dog_head). Returns 0 and sets *petType, or
-// 1 when fewer than four thresholds are given.
+// pet thresholds (cat_body, cat_head, dog_body, dog_head). Returns TERNAVOX_OK and sets
+// *petType, or TERNAVOX_BAD_ARGUMENTS when fewer than four thresholds are given.
 int decidePetType(const float* scores, const int* ranking, int count,
                   const std::vector<float>& confidence, int* petType);
 

@@ -1,5 +1,6 @@
 // The native methods of com.tarvane.android.vision.imageclassification.Ternavox, bound by
 // these exported names. None reads its second argument, and none raises a Java exception.
+// The statuses are those of host/ternavox_status.h.
 #pragma once
 
 #include <jni.h>

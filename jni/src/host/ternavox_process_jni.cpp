@@ -11,6 +11,7 @@
 #include "host/quram_decoder.h"
 #include "host/result_array.h"
 #include "host/ternavox_jni.h"
+#include "host/ternavox_status.h"
 #include "host/work_buffers.h"
 #include "sys_proc.h"
 
@@ -44,15 +45,21 @@ class DecodedJpeg {
   const unsigned char* pixels_ = nullptr;
 };
 
+// sysProc's status is the process methods' own: each of its values means the same here.
+static_assert(static_cast<int>(SYS_PROC_OK) == TERNAVOX_OK &&
+                  static_cast<int>(SYS_PROC_BAD_ARGUMENTS) == TERNAVOX_BAD_ARGUMENTS &&
+                  static_cast<int>(SYS_PROC_FAILED) == TERNAVOX_NO_MEMORY_OR_STEP_FAILED,
+              "sysProc's statuses pass through the process methods unchanged");
+
 // The pipeline, the two interpretation passes and, on success, the result array.
 int classify(JNIEnv* env, WorkBuffers& buffers, const unsigned char* pixels, int width,
              int height, int channels, jobjectArray result) {
   int status = sysProc(pixels, width, height, channels, buffers.rawScores, buffers.pipelineInts,
                        buffers.faces);
-  if (status != 0) return status;
+  if (status != SYS_PROC_OK) return status;
   ResultSlots slots;
   status = interpretScores(buffers, slots);
-  if (status != 0) return status;
+  if (status != TERNAVOX_OK) return status;
   return writeResultArray(env, result, slots);
 }
 
@@ -66,14 +73,14 @@ extern "C" JNIEXPORT jint JNICALL
 Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
     JNIEnv* env, jclass, jbyteArray pixels, jint width, jint height, jint channels,
     jobjectArray result) {
-  if (width < 1 || height < 1 || (channels != 1 && channels != 3)) return 1;
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3)) return TERNAVOX_BAD_ARGUMENTS;
   // Arrays the pixels or the 52 results do not fit in: rejected before anything is taken.
   if (!jniArrayHolds(env, pixels, width, height, channels) || !resultArrayUsable(env, result))
-    return 1;
+    return TERNAVOX_BAD_ARGUMENTS;
   WorkBuffers buffers;
-  if (!buffers.allocate()) return 3;
+  if (!buffers.allocate()) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   JniByteElements bytes(env, pixels);
-  if (bytes.get() == nullptr) return 3;
+  if (bytes.get() == nullptr) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   return classify(env, buffers, reinterpret_cast<const unsigned char*>(bytes.get()), width, height,
                   channels, result);
 }
@@ -81,9 +88,9 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcess(
 extern "C" JNIEXPORT jint JNICALL
 Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcessJpeg(
     JNIEnv* env, jclass, jobjectArray result, jstring path) {
-  if (path == nullptr || !resultArrayUsable(env, result)) return 1;
+  if (path == nullptr || !resultArrayUsable(env, result)) return TERNAVOX_BAD_ARGUMENTS;
   JniUtfChars chars(env, path);
-  if (chars.get() == nullptr) return 3;
+  if (chars.get() == nullptr) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   std::string fileName;
   // A name holding U+0000 is not opened: no file has one, and cut at the zero it names another.
   const bool nameable = modifiedUtf8ToUtf8(chars.get(), fileName);
@@ -91,9 +98,9 @@ Java_com_tarvane_android_vision_imageclassification_Ternavox_VQProcessJpeg(
   DecodedJpeg jpeg(nameable ? fileName.c_str() : nullptr);
   if (!jpeg.decoded()) {
     __android_log_print(ANDROID_LOG_INFO, "ICNative", "Native QURAM DECODE FAILED");
-    return 4;
+    return TERNAVOX_JPEG_UNDECODABLE;
   }
   WorkBuffers buffers;
-  if (!buffers.allocate()) return 3;
+  if (!buffers.allocate()) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   return classify(env, buffers, jpeg.pixels(), jpeg.width(), jpeg.height(), 1, result);
 }

@@ -5,6 +5,7 @@
 #include "host/label_tables.h"
 #include "host/model_startup.h"
 #include "host/ternavox_jni.h"
+#include "host/ternavox_status.h"
 #include "model_store.h"
 
 namespace {
@@ -23,15 +24,15 @@ extern "C" JNIEXPORT jint JNICALL Java_com_tarvane_android_vision_imageclassific
     JNIEnv* env, jclass, jobject assets, jstring directory) {
   // Released in reverse order of construction: the directory name, then the lock.
   StartUpLock lock;
-  if (m_bInitialized) return 0;
+  if (m_bInitialized) return TERNAVOX_OK;
   AAssetManager* manager = AAssetManager_fromJava(env, assets);
   clearPendingException(env);
-  if (manager == nullptr) return 2;
-  if (directory == nullptr) return 2;
+  if (manager == nullptr) return TERNAVOX_MODELS_UNAVAILABLE;
+  if (directory == nullptr) return TERNAVOX_MODELS_UNAVAILABLE;
   JniUtfChars name(env, directory);
-  if (name.get() == nullptr) return 3;
+  if (name.get() == nullptr) return TERNAVOX_NO_MEMORY_OR_STEP_FAILED;
   const int status = loadModelDirectory(manager, name.get());
-  if (status == 0) m_bInitialized = 1;
+  if (status == TERNAVOX_OK) m_bInitialized = 1;
   return status;
 }
 

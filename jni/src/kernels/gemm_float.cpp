@@ -4,6 +4,7 @@
 #include <new>
 
 #include "kernels/float_buffer.h"
+#include "kernels/float_rows.h"
 #include "kernels/gemm_float_passes.h"
 
 namespace {
@@ -55,13 +56,6 @@ struct GemmOperands {
   int flags;
 };
 
-const float* at(const float* p, size_t step, int i, int j) {
-  return reinterpret_cast<const float*>(reinterpret_cast<const char*>(p) + step * i) + j;
-}
-float* at(float* p, size_t step, int i, int j) {
-  return reinterpret_cast<float*>(reinterpret_cast<char*>(p) + step * i) + j;
-}
-
 // Rows of blocks outer, columns of blocks middle, chunks of the inner length innermost.
 int gemmFloatBlocks(const GemmOperands& g, double alpha, double beta, GemmFloatProduct product) {
   const int dm0 = std::min(g.M, 128);
@@ -83,14 +77,14 @@ int gemmFloatBlocks(const GemmOperands& g, double alpha, double beta, GemmFloatP
     for (int j = 0; j < g.N;) {
       const int j1 = blockEnd(j, dn0, g.N);
       const cv::Size d_size(j1 - j, i1 - i);
-      const float* a = at(g.a, g.a_step, i, 0);
-      const float* b = bTransposed ? at(g.b, g.b_step, j, 0) : at(g.b, g.b_step, 0, j);
-      const float* c = g.c != nullptr ? at(g.c, g.c_step, i, j) : nullptr;
-      float* d = at(g.d, g.d_step, i, j);
+      const float* a = floatRowAt(g.a, i, g.a_step);
+      const float* b = bTransposed ? floatRowAt(g.b, j, g.b_step) : g.b + j;
+      const float* c = g.c != nullptr ? floatRowAt(g.c, i, g.c_step) + j : nullptr;
+      float* d = floatRowAt(g.d, i, g.d_step) + j;
       if (dk0 < g.len) {
         for (int k = 0; k < g.len;) {
           const int k1 = blockEnd(k, dk0, g.len);
-          const float* bk = bTransposed ? b + k : at(b, g.b_step, k, 0);
+          const float* bk = bTransposed ? b + k : floatRowAt(b, k, g.b_step);
           const int flags = g.flags | (k > 0 ? kGemmFloatAccumulate : 0);
           if (gemmFloatBlockPass(a + k, g.a_step, bk, g.b_step, buffer.get(), buffer_step,
                                  cv::Size(k1 - k, i1 - i), d_size, flags, product) != 0)

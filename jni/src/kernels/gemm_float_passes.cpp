@@ -3,16 +3,10 @@
 #include <cstdint>
 
 #include "kernels/float_buffer.h"
+#include "kernels/float_rows.h"
 #include "kernels/pair_sums.h"
 
 namespace {
-
-const float* rowOf(const float* p, size_t step, int i) {
-  return reinterpret_cast<const float*>(reinterpret_cast<const char*>(p) + step * i);
-}
-float* rowOf(float* p, size_t step, int i) {
-  return reinterpret_cast<float*>(reinterpret_cast<char*>(p) + step * i);
-}
 
 // fl(fld(alpha . x)): the scaling in double, rounded once to single.
 float scaled(double alpha, float x) { return static_cast<float>(alpha * static_cast<double>(x)); }
@@ -95,12 +89,12 @@ int gemmFloatSinglePass(const float* a, size_t a_step, const float* b, size_t b_
 
   if (len == 1) {  // outer product
     for (int i = 0; i < M; ++i) {
-      const float al = scaled(alpha, rowOf(a, a_step, i)[0]);
-      float* di = rowOf(d, d_step, i);
+      const float al = scaled(alpha, floatRowAt(a, i, a_step)[0]);
+      float* di = floatRowAt(d, i, d_step);
       for (int j = 0; j < N; ++j) {
-        const float bj = bTransposed ? rowOf(b, b_step, j)[0] : b[j];
+        const float bj = bTransposed ? floatRowAt(b, j, b_step)[0] : b[j];
         const float p = al * bj;
-        di[j] = c != nullptr ? addScaledInDouble(p, rowOf(c, c_step, i)[j], beta) : p;
+        di[j] = c != nullptr ? addScaledInDouble(p, floatRowAt(c, i, c_step)[j], beta) : p;
       }
     }
     return 0;
@@ -108,11 +102,11 @@ int gemmFloatSinglePass(const float* a, size_t a_step, const float* b, size_t b_
 
   if (bTransposed) {
     for (int i = 0; i < M; ++i) {
-      const float* ai = rowOf(a, a_step, i);
-      float* di = rowOf(d, d_step, i);
+      const float* ai = floatRowAt(a, i, a_step);
+      float* di = floatRowAt(d, i, d_step);
       for (int j = 0; j < N; ++j) {
-        const float u = scaled(alpha, dotTransposed(ai, rowOf(b, b_step, j), len));
-        di[j] = c != nullptr ? addScaledInDouble(u, rowOf(c, c_step, i)[j], beta) : u;
+        const float u = scaled(alpha, dotTransposed(ai, floatRowAt(b, j, b_step), len));
+        di[j] = c != nullptr ? addScaledInDouble(u, floatRowAt(c, i, c_step)[j], beta) : u;
       }
     }
     return 0;
@@ -124,12 +118,12 @@ int gemmFloatSinglePass(const float* a, size_t a_step, const float* b, size_t b_
           static_cast<int>(a_step / sizeof(float)), static_cast<int>(b_step / sizeof(float)));
   for (int i = 0; i < M; ++i) {
     const float* ti = t.get() + static_cast<size_t>(i) * N;
-    float* di = rowOf(d, d_step, i);
+    float* di = floatRowAt(d, i, d_step);
     if (c == nullptr) {
       for (int j = 0; j < N; ++j) di[j] = scaled(alpha, ti[j]);
     } else {
       // Here each term is rounded to single precision and the two are added in single.
-      const float* ci = rowOf(c, c_step, i);
+      const float* ci = floatRowAt(c, i, c_step);
       for (int j = 0; j < N; ++j) di[j] = scaled(alpha, ti[j]) + scaled(beta, ci[j]);
     }
   }
@@ -148,10 +142,10 @@ int gemmFloatBlockPass(const float* a, size_t a_step, const float* b, size_t b_s
 
   if ((flags & cv::GEMM_2_T) != 0) {
     for (int i = 0; i < M; ++i) {
-      const float* ai = rowOf(a, a_step, i);
-      float* bi = rowOf(buffer, buffer_step, i);
+      const float* ai = floatRowAt(a, i, a_step);
+      float* bi = floatRowAt(buffer, i, buffer_step);
       for (int j = 0; j < N; ++j)
-        bi[j] = dotTransposedPairs(ai, rowOf(b, b_step, j), dk, accumulate ? bi[j] : 0.0f);
+        bi[j] = dotTransposedPairs(ai, floatRowAt(b, j, b_step), dk, accumulate ? bi[j] : 0.0f);
     }
     return 0;
   }
@@ -168,7 +162,7 @@ int gemmFloatBlockPass(const float* a, size_t a_step, const float* b, size_t b_s
   product(t.get(), const_cast<float*>(a), const_cast<float*>(b), M, dk, N, N, lda, ldb);
   for (int i = 0; i < M; ++i) {
     const float* ti = t.get() + static_cast<size_t>(i) * N;
-    float* bi = rowOf(buffer, buffer_step, i);
+    float* bi = floatRowAt(buffer, i, buffer_step);
     for (int j = 0; j < N; ++j) bi[j] = bi[j] + ti[j];
   }
   return 0;
@@ -177,12 +171,12 @@ int gemmFloatBlockPass(const float* a, size_t a_step, const float* b, size_t b_s
 void gemmFloatStore(const float* c, size_t c_step, const float* buffer, size_t buffer_step, float* d,
                     size_t d_step, cv::Size d_size, double alpha, double beta, int /*flags*/) {
   for (int i = 0; i < d_size.height; ++i) {
-    const float* bi = rowOf(buffer, buffer_step, i);
-    float* di = rowOf(d, d_step, i);
+    const float* bi = floatRowAt(buffer, i, buffer_step);
+    float* di = floatRowAt(d, i, d_step);
     if (c == nullptr) {
       for (int j = 0; j < d_size.width; ++j) di[j] = scaled(alpha, bi[j]);
     } else {
-      const float* ci = rowOf(c, c_step, i);
+      const float* ci = floatRowAt(c, i, c_step);
       for (int j = 0; j < d_size.width; ++j) di[j] = addScaledInDouble(scaled(alpha, bi[j]), ci[j], beta);
     }
   }

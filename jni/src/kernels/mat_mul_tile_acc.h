@@ -2,8 +2,6 @@
 // Row r of the tile is one 4-lane value, lane c its column c.
 #pragma once
 
-#include <cstddef>
-
 #if PELLUCOR_HAVE_VECTOR
 #include "kernels/pellucor_neon.h"
 #endif
@@ -34,16 +32,6 @@ using MatMulStrKernelOf = void (*)(const Acc& acc, float* C, int ldc_bytes);
 
 using MatMulMulKernel = MatMulMulKernelOf<MatMulTileAcc>;
 using MatMulStrKernel = MatMulStrKernelOf<MatMulTileAcc>;
-
-// Row r of a matrix whose rows lie stride_bytes apart.
-inline const float* matMulRow(const float* p, int r, int stride_bytes) {
-  return reinterpret_cast<const float*>(reinterpret_cast<const char*>(p) +
-                                        static_cast<std::ptrdiff_t>(r) * stride_bytes);
-}
-inline float* matMulRow(float* p, int r, int stride_bytes) {
-  return reinterpret_cast<float*>(reinterpret_cast<char*>(p) +
-                                  static_cast<std::ptrdiff_t>(r) * stride_bytes);
-}
 
 // Shapes of the kernel families in table order: multiply index 16(M-1) + 4(N-1) + (K-1),
 // store index 4(M-1) + (N-1). X is called as X(M, N, K) and X(M, N).

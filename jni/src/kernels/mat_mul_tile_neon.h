@@ -4,6 +4,7 @@
 #pragma once
 
 #if PELLUCOR_HAVE_VECTOR
+#include "kernels/float_rows.h"
 #include "kernels/mat_mul_tile_acc.h"
 #include "kernels/pellucor_neon.h"
 
@@ -50,10 +51,10 @@ struct MatMulTileVector {
     } else {
 #pragma GCC unroll 4
       for (int k = 0; k < K; ++k) {
-        const float32x4_t b = loadRow<N>(matMulRow(B, k, ldb_bytes));
+        const float32x4_t b = loadRow<N>(floatRowAt(B, k, ldb_bytes));
 #pragma GCC unroll 4
         for (int i = 0; i < M; ++i)
-          acc.r[i] = vmlaq_n_f32(acc.r[i], b, matMulRow(A, i, lda_bytes)[k]);
+          acc.r[i] = vmlaq_n_f32(acc.r[i], b, floatRowAt(A, i, lda_bytes)[k]);
       }
     }
   }
@@ -69,17 +70,17 @@ struct MatMulTileVector {
     col = vsetq_lane_f32(vgetq_lane_f32(acc.r[3], 0), col, 3);
     // Columns of the 4 x 4 block of A: a<k> holds A[0..3][k].
     const float32x4x2_t t01 =
-        vtrnq_f32(vld1q_f32(matMulRow(A, 0, lda_bytes)), vld1q_f32(matMulRow(A, 1, lda_bytes)));
+        vtrnq_f32(vld1q_f32(floatRowAt(A, 0, lda_bytes)), vld1q_f32(floatRowAt(A, 1, lda_bytes)));
     const float32x4x2_t t23 =
-        vtrnq_f32(vld1q_f32(matMulRow(A, 2, lda_bytes)), vld1q_f32(matMulRow(A, 3, lda_bytes)));
+        vtrnq_f32(vld1q_f32(floatRowAt(A, 2, lda_bytes)), vld1q_f32(floatRowAt(A, 3, lda_bytes)));
     const float32x4_t a0 = vcombine_f32(vget_low_f32(t01.val[0]), vget_low_f32(t23.val[0]));
     const float32x4_t a1 = vcombine_f32(vget_low_f32(t01.val[1]), vget_low_f32(t23.val[1]));
     const float32x4_t a2 = vcombine_f32(vget_high_f32(t01.val[0]), vget_high_f32(t23.val[0]));
     const float32x4_t a3 = vcombine_f32(vget_high_f32(t01.val[1]), vget_high_f32(t23.val[1]));
-    col = vmlaq_n_f32(col, a0, matMulRow(B, 0, ldb_bytes)[0]);
-    col = vmlaq_n_f32(col, a1, matMulRow(B, 1, ldb_bytes)[0]);
-    col = vmlaq_n_f32(col, a2, matMulRow(B, 2, ldb_bytes)[0]);
-    col = vmlaq_n_f32(col, a3, matMulRow(B, 3, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a0, floatRowAt(B, 0, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a1, floatRowAt(B, 1, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a2, floatRowAt(B, 2, ldb_bytes)[0]);
+    col = vmlaq_n_f32(col, a3, floatRowAt(B, 3, ldb_bytes)[0]);
     acc.r[0] = vsetq_lane_f32(vgetq_lane_f32(col, 0), acc.r[0], 0);
     acc.r[1] = vsetq_lane_f32(vgetq_lane_f32(col, 1), acc.r[1], 0);
     acc.r[2] = vsetq_lane_f32(vgetq_lane_f32(col, 2), acc.r[2], 0);
@@ -89,7 +90,7 @@ struct MatMulTileVector {
   template <int M, int N>
   static inline void store(const Acc& acc, float* C, int ldc_bytes) {
 #pragma GCC unroll 4
-    for (int i = 0; i < M; ++i) storeRow<N>(matMulRow(C, i, ldc_bytes), acc.r[i]);
+    for (int i = 0; i < M; ++i) storeRow<N>(floatRowAt(C, i, ldc_bytes), acc.r[i]);
   }
 
   // acc + b . a[L]: one rounded product and one rounded sum per lane.

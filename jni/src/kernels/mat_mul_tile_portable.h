@@ -2,6 +2,7 @@
 // to its accumulator element, k ascending.
 #pragma once
 
+#include "kernels/float_rows.h"
 #include "kernels/mat_mul_tile_acc.h"
 
 struct MatMulTilePortable {
@@ -15,9 +16,9 @@ struct MatMulTilePortable {
   template <int M, int N, int K>
   static void mul(Acc& acc, const float* A, const float* B, int lda_bytes, int ldb_bytes) {
     for (int k = 0; k < K; ++k) {
-      const float* b = matMulRow(B, k, ldb_bytes);
+      const float* b = floatRowAt(B, k, ldb_bytes);
       for (int i = 0; i < M; ++i) {
-        const float a = matMulRow(A, i, lda_bytes)[k];
+        const float a = floatRowAt(A, i, lda_bytes)[k];
         for (int j = 0; j < N; ++j) acc.v[i][j] = acc.v[i][j] + a * b[j];
       }
     }
@@ -26,7 +27,7 @@ struct MatMulTilePortable {
   template <int M, int N>
   static void store(const Acc& acc, float* C, int ldc_bytes) {
     for (int i = 0; i < M; ++i) {
-      float* c = matMulRow(C, i, ldc_bytes);
+      float* c = floatRowAt(C, i, ldc_bytes);
       for (int j = 0; j < N; ++j) c[j] = acc.v[i][j];
     }
   }
