@@ -45,8 +45,10 @@ _VlKDForestSearcher* vl_kdforest_new_searcher(_VlKDForest* forest) {
   if (forest == nullptr || forest->trees == nullptr || forest->numTotalNodes == 0) return nullptr;
   auto* searcher = static_cast<_VlKDForestSearcher*>(
       vl_kdforest_calloc_array(1, sizeof(_VlKDForestSearcher)));
-  auto* queue = static_cast<_VlKDSearchState*>(
-      vl_kdforest_malloc_array(forest->numTotalNodes, sizeof(_VlKDSearchState)));
+  // One state of each queue per node, in one allocation; the entries have one more, the
+  // end mark of the search's heap.
+  auto* queue = static_cast<_VlKDSearchState*>(vl_kdforest_malloc_array(
+      uint64_t{forest->numTotalNodes} + 1, sizeof(_VlKDSearchState) + sizeof(_VlKDQueueEntry)));
   auto* queryIds =
       static_cast<uint32_t*>(vl_kdforest_calloc_array(forest->numData, sizeof(uint32_t)));
   if (searcher == nullptr || queue == nullptr || queryIds == nullptr) {
@@ -57,6 +59,7 @@ _VlKDForestSearcher* vl_kdforest_new_searcher(_VlKDForest* forest) {
   }
   searcher->forest = forest;
   searcher->queue = queue;
+  searcher->searchQueue = reinterpret_cast<_VlKDQueueEntry*>(queue + forest->numTotalNodes);
   searcher->queryIds = queryIds;
   if (forest->headSearcher == nullptr) {
     forest->headSearcher = searcher;
