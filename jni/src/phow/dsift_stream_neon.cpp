@@ -1,0 +1,131 @@
+#include "phow/dsift_stream.h"
+
+#if PELLUCOR_HAVE_VECTOR
+#include "pellucor_neon.h"
+#include "phow/imconvcoltri_columns.h"
+
+namespace phow_detail {
+
+namespace {
+
+// Wrapping lane products. SIMDe multiplies unsigned lanes as signed ones, whose overflow the
+// sanitizers report; the vector extension's unsigned product wraps by definition.
+inline uint32x4_t multiplyLanes(uint32x4_t a, uint32_t b) {
+#if defined(__ARM_NEON) || defined(__ARM_NEON__)
+  return vmulq_n_u32(a, b);
+#else
+  return a * vdupq_n_u32(b);
+#endif
+}
+
+// Arithmetic shift of every lane right by n (0 <= n <= 8).
+inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
+#if defined(__ARM_NEON) || defined(__ARM_NEON__)
+  return vshlq_s32(a, vdupq_n_s32(-n));
+#else
+  return a >> n;  // SIMDe shifts by a register count lane by lane
+#endif
+}
+
+inline void storeOutput(int16_t* out, int stride, int16x4_t o) {
+  if (stride == 1) {
+    vst1_s16(out, o);
+  } else {
+    vst1_lane_s16(out, o, 0);
+    vst1_lane_s16(out + stride, o, 1);
+    vst1_lane_s16(out + 2 * stride, o, 2);
+    vst1_lane_s16(out + 3 * stride, o, 3);
+  }
+}
+
+// Shift > 0 is 8 - log2(scale) for the scales of the library's sizes 4 and 8, fixed so that the
+// output is one shifting narrow; Shift < 0 takes the shift or the product at run time.
+template <int Shift>
+void stepLanes(const VerticalStep& s) {
+  const int shift = powerOfTwoShift(s.scale);
+  const uint32_t scale = static_cast<uint32_t>(static_cast<int32_t>(s.scale));
+  const size_t stride = static_cast<size_t>(s.outputStride);
+  for (int x = 0; x < s.groupEnd; x += 4) {
+    const int32x4_t d = vsubl_s16(vld1_s16(s.entering + x), vld1_s16(s.leaving + x));
+    const uint32x4_t box = vaddq_u32(vld1q_u32(s.boxBefore + x), vreinterpretq_u32_s32(d));
+    vst1q_u32(s.box + x, box);
+    uint32x4_t sum = vaddq_u32(vld1q_u32(s.sum + x), box);
+    if (s.boxLeaving != nullptr) sum = vsubq_u32(sum, vld1q_u32(s.boxLeaving + x));
+    vst1q_u32(s.sum + x, sum);
+    if (s.output == nullptr) continue;
+    int16x4_t o;
+    if constexpr (Shift > 0) {
+      o = vshrn_n_s32(vreinterpretq_s32_u32(sum), Shift);
+    } else if (shift >= 0) {
+      o = vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(sum), shift));
+    } else {
+      o = vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(multiplyLanes(sum, scale)), 8));
+    }
+    storeOutput(s.output + x * stride, s.outputStride, o);
+  }
+  // The columns past the groups, one at a time as in the portable form.
+  for (int x = s.groupEnd; x < s.width; ++x) {
+    const uint32_t entering = static_cast<uint32_t>(static_cast<int32_t>(s.entering[x]));
+    const uint32_t leaving = static_cast<uint32_t>(static_cast<int32_t>(s.leaving[x]));
+    const uint32_t box = s.boxBefore[x] + (entering - leaving);
+    s.box[x] = box;
+    uint32_t sum = s.sum[x] + box;
+    if (s.boxLeaving != nullptr) sum -= s.boxLeaving[x];
+    s.sum[x] = sum;
+    if (s.output != nullptr) {
+      const int32_t q = static_cast<int32_t>(scale * sum) / 256;
+      s.output[x * stride] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
+    }
+  }
+}
+
+}  // namespace
+
+void _vl_dsift_vertical_step_vector(const VerticalStep& step) {
+  const int shift = powerOfTwoShift(step.scale);
+  if (shift == 4) {
+    stepLanes<4>(step);
+  } else if (shift == 6) {
+    stepLanes<6>(step);
+  } else {
+    stepLanes<-1>(step);
+  }
+}
+
+// The lanes of _vl_dsift_sample_orientation_vector for one bin row of one frame row: eight
+// frames at a time in the grouped order, the frames past the last full group in the descriptor
+// order.
+void _vl_dsift_sample_row_vector(const DsiftGrid& g, const int16_t* smoothed,
+                                 const float* binWeights, int orientation, int by,
+                                 float* frameRow) {
+  const int grouped = g.numFramesX & ~7;
+  const size_t step = static_cast<size_t>(g.stepX);
+  for (int bx = 0; bx < 4; ++bx) {
+    const float w = binWeights[4 * by + bx];
+    const int bin = bx + 4 * by;
+    const int16_t* row = smoothed + g.minX + bx * g.binSizeX;
+    int i = 0;
+    for (; i < grouped; i += 8) {
+      const int16_t* p = row + i * step;
+      int16x8_t c = vdupq_n_s16(0);
+      c = vld1q_lane_s16(p, c, 0);
+      c = vld1q_lane_s16(p + step, c, 1);
+      c = vld1q_lane_s16(p + 2 * step, c, 2);
+      c = vld1q_lane_s16(p + 3 * step, c, 3);
+      c = vld1q_lane_s16(p + 4 * step, c, 4);
+      c = vld1q_lane_s16(p + 5 * step, c, 5);
+      c = vld1q_lane_s16(p + 6 * step, c, 6);
+      c = vld1q_lane_s16(p + 7 * step, c, 7);
+      float* out = frameRow + static_cast<size_t>(i) * 128 + (16 * orientation + bin) * 8;
+      vst1q_f32(out, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_low_s16(c))), w));
+      vst1q_f32(out + 4, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_high_s16(c))), w));
+    }
+    for (; i < g.numFramesX; ++i) {
+      frameRow[static_cast<size_t>(i) * 128 + orientation + 8 * bin] =
+          w * static_cast<float>(row[i * step]);
+    }
+  }
+}
+
+}  // namespace phow_detail
+#endif
