@@ -57,8 +57,14 @@ bool canTakeRows(const cv::Mat& dst, int cols) {
 namespace {
 
 bool allZero(const unsigned char* row, int count) {
-  unsigned char any = 0;
-  for (int i = 0; i < count; ++i) any |= row[i];
+  uint64_t any = 0;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, sizeof word);
+    any |= word;
+  }
+  for (; i < count; ++i) any |= row[i];
   return any == 0;
 }
 
@@ -69,30 +75,26 @@ int projectSharingZeroRows(const PhowKernels& k, const cv::Mat& bytes, const cv:
   const int n = bytes.rows;
   const int cols = bytes.cols;
   std::vector<int> source(n);  // row of the product each descriptor takes
-  std::vector<int> kept;       // descriptors multiplied, in order
-  kept.reserve(n);
+  cv::Mat kept(n, cols, CV_8U);  // the rows multiplied, in order; the first rows of it used
+  int numKept = 0;
   int zeroRow = -1;
   for (int i = 0; i < n; ++i) {
-    if (allZero(bytes.ptr(i), cols)) {
-      if (zeroRow < 0) {
-        zeroRow = static_cast<int>(kept.size());
-        kept.push_back(i);
+    const unsigned char* row = bytes.ptr(i);
+    if (allZero(row, cols)) {
+      if (zeroRow >= 0) {
+        source[i] = zeroRow;
+        continue;
       }
-      source[i] = zeroRow;
-    } else {
-      source[i] = static_cast<int>(kept.size());
-      kept.push_back(i);
+      zeroRow = numKept;
     }
+    source[i] = numKept;
+    std::memcpy(kept.ptr(numKept++), row, cols);
   }
-  cv::Mat values(static_cast<int>(kept.size()), cols, CV_32F);
-  for (int r = 0; r < values.rows; ++r) {
-    const unsigned char* in = bytes.ptr(kept[r]);
-    float* out = values.ptr<float>(r);
-    for (int c = 0; c < cols; ++c) out[c] = static_cast<float>(in[c]);
-  }
+  cv::Mat values;
+  kept.rowRange(0, numKept).convertTo(values, CV_32F);
   cv::Mat product;
   if (k.product(values, reducer, 1.0, cv::Mat(), 0.0, product) != 0) return -1;
-  if (values.rows == n) {
+  if (numKept == n) {
     projected = product;
     return 0;
   }
