@@ -68,6 +68,7 @@ struct _VlKDForestNeighbor {
 };
 
 struct _VlKDForest;
+struct _VlKDLeafOrder;
 
 struct _VlKDForestSearcher {
   _VlKDForestSearcher* next;
@@ -75,6 +76,7 @@ struct _VlKDForestSearcher {
   uint32_t* queryIds;  // per data point: the last query that compared it
   _VlKDSearchState* queue;  // of vl_kdforest_query_recursively
   _VlKDQueueEntry* searchQueue;  // of vl_kdforestsearcher_query; shares the queue's allocation
+  _VlKDLeafOrder* leafOrder;     // one tree: the search by leaf bounds (same allocation); else null
   _VlKDForest* forest;
   uint32_t numComparisons;
   uint32_t numVisitedNodes;

@@ -4,6 +4,7 @@
 
 #include "kdforest.h"
 #include "kdforest_heap.h"
+#include "kdforest_leaf_order.h"
 #include "kdforest_memory.h"
 #include "vector_comparison_l2.h"
 
@@ -266,6 +267,11 @@ uint32_t searchNearestInOneTree(_VlKDForestSearcher* searcher, Distance distance
   const float* data = forest->data;
   const uint32_t dimension = forest->dimension;
   const uint32_t limit = forest->maxNumComparisons != 0 ? forest->maxNumComparisons : UINT32_MAX;
+  if (searcher->leafOrder != nullptr &&
+      kdleaf::searchByLeafBounds(searcher, *searcher->leafOrder, distanceOf, query, limit,
+                                 neighbor)) {
+    return limit;
+  }
   _VlKDQueueEntry* heap = searcher->searchQueue;
   uint32_t size = 1;
   heap[0] = _VlKDQueueEntry{0.0, 0, 0};

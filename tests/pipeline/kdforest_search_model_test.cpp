@@ -124,7 +124,8 @@ ModelResult modelQuery(const _VlKDForest* f, const float* q, uint32_t k) {
 
 struct SearchCase {
   uint32_t dimension, points, trees;
-  int values;  // 0: floats in [-1, 1); else integers in [0, values)
+  int values;  // 0: floats in [-1, 1); > 0: integers in [0, values); < 0: distinct points of a
+               // grid of -values steps per dimension, queries on the grid and half-way
 };
 
 class KDForestSearchModel : public ::testing::TestWithParam<SearchCase> {};
@@ -133,11 +134,22 @@ TEST_P(KDForestSearchModel, EveryQueryGivesTheModelsNeighboursAndCounts) {
   const SearchCase c = GetParam();
   std::mt19937 gen(c.dimension * 1000 + c.points + c.trees);
   auto value = [&]() {
+    if (c.values < 0) return 0.5f * static_cast<float>(gen() % static_cast<uint32_t>(-2 * c.values));
     return c.values == 0 ? static_cast<float>(gen() % 20001) / 10000.0f - 1.0f
                          : static_cast<float>(gen() % static_cast<uint32_t>(c.values));
   };
   std::vector<float> data(c.dimension * c.points);
-  for (float& v : data) v = value();
+  for (uint32_t p = 0; p < c.points; ++p) {
+    uint32_t rest = p;
+    for (uint32_t d = 0; d < c.dimension; ++d) {
+      if (c.values < 0) {
+        data[p * c.dimension + d] = static_cast<float>(rest % static_cast<uint32_t>(-c.values));
+        rest /= static_cast<uint32_t>(-c.values);
+      } else {
+        data[p * c.dimension + d] = value();
+      }
+    }
+  }
   ForestPtr f(data, c.dimension, c.trees);
   for (int q = 0; q < 300; ++q) {
     const uint32_t budget = std::vector<uint32_t>{0, 1, 3, 25, 25}[q % 5];
@@ -171,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Forests, KDForestSearchModel,
                          ::testing::Values(SearchCase{64, 64, 1, 0}, SearchCase{64, 64, 1, 3},
                                            SearchCase{5, 200, 1, 4}, SearchCase{1, 40, 1, 6},
                                            SearchCase{13, 150, 3, 0}, SearchCase{8, 90, 2, 3},
-                                           SearchCase{96, 128, 1, 0}, SearchCase{3, 1, 1, 0}));
+                                           SearchCase{96, 128, 1, 0}, SearchCase{3, 1, 1, 0},
+                                           SearchCase{3, 64, 1, -4}, SearchCase{2, 100, 1, -10},
+                                           SearchCase{7, 128, 1, -2}));
 
 }  // namespace
