@@ -23,9 +23,15 @@ void _vl_dsift_vertical_step_portable(const VerticalStep& s) {
     if (s.output != nullptr) {
       const int32_t product = static_cast<int32_t>(scale * sum);
       const int32_t q = x < s.groupEnd ? (product >> 8) : (product / 256);
-      s.output[static_cast<size_t>(x) * s.outputStride] =
-          static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
+      s.output[x] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
     }
+  }
+}
+
+void _vl_dsift_interleave_four_rows_portable(const int16_t* const* rows, int width,
+                                             int16_t* lanes) {
+  for (int x = 0; x < width; ++x) {
+    for (int l = 0; l < 4; ++l) lanes[4 * x + l] = rows[l][x];
   }
 }
 
@@ -51,6 +57,7 @@ using namespace phow_detail;
 struct StreamKernels {
   void (*gradientRow)(int16_t* const*, const float*, int, int, int);
   void (*verticalStep)(const VerticalStep&);
+  void (*interleave)(const int16_t* const*, int, int16_t*);
   void (*acrossGroup)(const TriangularPass&, unsigned, void*);
   void (*sampleRow)(const DsiftGrid&, const int16_t*, const float*, int, int, float*);
   void (*finishToBytes)(const DsiftGrid&, float*, VlDsiftFrame*, float, unsigned char*);
@@ -122,9 +129,9 @@ class Stream {
   uint32_t* boxRow(int t, int r) const {
     return boxes_ + (static_cast<size_t>(t) * ring_ + (r + down_) % ring_) * width_;
   }
-  // The batch of orientation t: kBatchRows rows interleaved, lane l of column x at 4 x + l.
-  int16_t* batchLanes(int t) const {
-    return batch_ + static_cast<size_t>(t) * kBatchRows * width_;
+  // Row `lane` of the batch of orientation t.
+  int16_t* batchRow(int t, int lane) const {
+    return batch_ + (static_cast<size_t>(t) * kBatchRows + lane) * width_;
   }
   float* frameRow(int j) const {
     return frameRows_ + static_cast<size_t>(j % openRows_) * grid_.numFramesX * 128;
@@ -142,8 +149,7 @@ class Stream {
     return false;
   }
   void makeGradientsUpTo(int r);
-  // lane: the batch lane that receives the output row; -1 for none, kBatchRows for a row of
-  // its own (in the batch's place, which is then free).
+  // lane: the batch row that receives the output row; -1 for none.
   void stepDown(int y, int lane);
   void filterAcross(int count, bool grouped);
   void finishFrameRow(int j);
@@ -164,6 +170,7 @@ class Stream {
   uint32_t* boxes_ = nullptr;     // per orientation, ring_ rows, box(r) at (r + F) % ring_
   uint32_t* sums_ = nullptr;      // per orientation, one row
   int16_t* batch_ = nullptr;      // per orientation, kBatchRows vertical outputs
+  int16_t* lanes_ = nullptr;      // one orientation's batch interleaved, row l of x at 4 x + l
   int16_t* smoothed_ = nullptr;   // kBatchRows rows filtered across
   void* work_ = nullptr;          // of the across pass
   float* frameRows_ = nullptr;    // openRows_ frame rows of descriptors
@@ -180,6 +187,7 @@ size_t Stream::arenaBytes() const {
          Arena::room(kOrientations * w, sizeof(uint32_t)) +
          Arena::room(kOrientations * kBatchRows * w, sizeof(int16_t)) +
          Arena::room(kBatchRows * w, sizeof(int16_t)) +
+         Arena::room(kBatchRows * w, sizeof(int16_t)) +
          Arena::room(2 * (w + across_), 4 * sizeof(uint32_t)) +
          Arena::room(static_cast<size_t>(openRows_) * grid_.numFramesX * 128, sizeof(float)) +
          Arena::room(grid_.numFramesY, sizeof(int));
@@ -191,8 +199,9 @@ void Stream::takeBuffers(Arena& arena) {
   boxes_ = arena.take<uint32_t>(kOrientations * ring_ * w);
   sums_ = arena.take<uint32_t>(kOrientations * w);
   batch_ = arena.take<int16_t>(kOrientations * kBatchRows * w);
-  // Lanes a short batch leaves alone are filtered too: they hold numbers, never read.
+  // Rows a short batch leaves alone are filtered too: they hold numbers, never read.
   std::fill(batch_, batch_ + kOrientations * kBatchRows * w, int16_t{0});
+  lanes_ = arena.take<int16_t>(kBatchRows * w);
   smoothed_ = arena.take<int16_t>(kBatchRows * w);
   work_ = arena.take<uint32_t>(2 * (w + across_) * 4);
   frameRows_ = arena.take<float>(static_cast<size_t>(openRows_) * grid_.numFramesX * 128);
@@ -218,9 +227,7 @@ void Stream::stepDown(int y, int lane) {
                             y >= 0 ? boxRow(t, y - down_) : nullptr,
                             boxRow(t, y),
                             sums_ + static_cast<size_t>(t) * width_,
-                            lane < 0 ? nullptr
-                                     : batchLanes(t) + (lane < kBatchRows ? lane : 0),
-                            lane < kBatchRows ? kBatchRows : 1,
+                            lane < 0 ? nullptr : batchRow(t, lane),
                             width_,
                             groupEndX_,
                             scaleDown_};
@@ -235,11 +242,14 @@ void Stream::filterAcross(int count, bool grouped) {
   const unsigned w = static_cast<unsigned>(width_);
   for (int t = 0; t < kOrientations; ++t) {
     if (grouped) {
-      const TriangularPass p = makeTriangularPass(smoothed_, w, batchLanes(t), w, kBatchRows,
+      const int16_t* rows[kBatchRows];
+      for (int l = 0; l < kBatchRows; ++l) rows[l] = batchRow(t, l);
+      k_.interleave(rows, width_, lanes_);
+      const TriangularPass p = makeTriangularPass(smoothed_, w, lanes_, w, kBatchRows,
                                                   static_cast<unsigned>(across_), 1, flags);
       k_.acrossGroup(p, 0, work_);
     } else {
-      const TriangularPass p = makeTriangularPass(smoothed_, w, batchLanes(t), w, 1,
+      const TriangularPass p = makeTriangularPass(smoothed_, w, batchRow(t, 0), w, 1,
                                                   static_cast<unsigned>(across_), 1, flags);
       filterTriangularColumns<1, false>(p, 0, static_cast<uint32_t*>(work_));
     }
@@ -304,7 +314,7 @@ int Stream::run() {
       // Past the groups a row divides by truncation: alone, after the batch before it.
       if (batchCount_ > 0) filterAcross(batchCount_, true);
       batchCount_ = 0;
-      stepDown(y, kBatchRows);
+      stepDown(y, 0);
       batchY_[0] = y;
       filterAcross(1, false);
     }
@@ -315,12 +325,14 @@ int Stream::run() {
 
 const StreamKernels kPortableStream{_vl_dsift_compute_gradient_row_portable,
                                     _vl_dsift_vertical_step_portable,
+                                    _vl_dsift_interleave_four_rows_portable,
                                     acrossGroupPortable,
                                     _vl_dsift_sample_row_portable,
                                     _vl_dsift_finish_to_bytes_portable};
 #if PELLUCOR_HAVE_VECTOR
 const StreamKernels kVectorStream{_vl_dsift_compute_gradient_row_vector,
                                   _vl_dsift_vertical_step_vector,
+                                  _vl_dsift_interleave_four_rows_vector,
                                   filterTriangularGroupVector,
                                   _vl_dsift_sample_row_vector,
                                   _vl_dsift_finish_to_bytes_vector};

@@ -29,10 +29,10 @@ namespace phow_detail {
 
 // One row y of the vertical triangular filter of one orientation, as running sums over the
 // columns: box(y) = box(y - 1) + s(y + F - 1) - s(y - 1) and sum = sum + box(y) - box(y - F)
-// (that term from row 0 on), wrapping. With an output row, column x of it (at x times the output
-// stride) receives the low 16 bits of (scale x sum) / 256: an arithmetic shift in the columns
-// below groupEnd (the four-column groups of vl_imconvcoltri_short, a multiple of 4), a
-// truncating division in the others.
+// (that term from row 0 on), wrapping. With an output row, column x of it receives the low 16
+// bits of (scale x sum) / 256: an arithmetic shift in the columns below groupEnd (the
+// four-column groups of vl_imconvcoltri_short, a multiple of 4), a truncating division in the
+// others.
 struct VerticalStep {
   const int16_t* entering;      // s(y + F - 1)
   const int16_t* leaving;       // s(y - 1)
@@ -41,13 +41,14 @@ struct VerticalStep {
   uint32_t* box;                // box(y), written
   uint32_t* sum;                // updated
   int16_t* output;              // null: no output row
-  int outputStride;             // 1, or 4 for one lane of four interleaved rows
   int width;
   int groupEnd;
   int16_t scale;
 };
 
 void _vl_dsift_vertical_step_portable(const VerticalStep& step);
+// Four rows of width values interleaved: value x of row l at 4 x + l of lanes.
+void _vl_dsift_interleave_four_rows_portable(const int16_t* const* rows, int width, int16_t* lanes);
 // Bin row by of frame row j: value orientation + 8 bx + 32 by of frame i is the bin weight times
 // smoothed[minX + i stepX + bx binSizeX], in frameRow (numFramesX x 128 values) in the order
 // _vl_dsift_finish_descriptors_portable reads.
@@ -56,6 +57,7 @@ void _vl_dsift_sample_row_portable(const DsiftGrid& grid, const int16_t* smoothe
                                    float* frameRow);
 #if PELLUCOR_HAVE_VECTOR
 void _vl_dsift_vertical_step_vector(const VerticalStep& step);
+void _vl_dsift_interleave_four_rows_vector(const int16_t* const* rows, int width, int16_t* lanes);
 // The same values in the order _vl_dsift_finish_descriptors_vector reads.
 void _vl_dsift_sample_row_vector(const DsiftGrid& grid, const int16_t* smoothed,
                                  const float* binWeights, int orientation, int by,

@@ -27,32 +27,29 @@ inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
 #endif
 }
 
-inline void storeOutput(int16_t* out, int stride, int16x4_t o) {
-  if (stride == 1) {
-    vst1_s16(out, o);
-  } else {
-    vst1_lane_s16(out, o, 0);
-    vst1_lane_s16(out + stride, o, 1);
-    vst1_lane_s16(out + 2 * stride, o, 2);
-    vst1_lane_s16(out + 3 * stride, o, 3);
-  }
-}
-
 // Shift > 0 is 8 - log2(scale) for the scales of the library's sizes 4 and 8, fixed so that the
 // output is one shifting narrow; Shift < 0 takes the shift or the product at run time.
 template <int Shift>
 void stepLanes(const VerticalStep& s) {
+  // Locals, not the record: the lane stores may alias anything.
+  const int16_t* entering = s.entering;
+  const int16_t* leaving = s.leaving;
+  const uint32_t* boxBefore = s.boxBefore;
+  const uint32_t* boxLeaving = s.boxLeaving;
+  uint32_t* boxes = s.box;
+  uint32_t* sums = s.sum;
+  int16_t* output = s.output;
+  const int groupEnd = s.groupEnd;
   const int shift = powerOfTwoShift(s.scale);
   const uint32_t scale = static_cast<uint32_t>(static_cast<int32_t>(s.scale));
-  const size_t stride = static_cast<size_t>(s.outputStride);
-  for (int x = 0; x < s.groupEnd; x += 4) {
-    const int32x4_t d = vsubl_s16(vld1_s16(s.entering + x), vld1_s16(s.leaving + x));
-    const uint32x4_t box = vaddq_u32(vld1q_u32(s.boxBefore + x), vreinterpretq_u32_s32(d));
-    vst1q_u32(s.box + x, box);
-    uint32x4_t sum = vaddq_u32(vld1q_u32(s.sum + x), box);
-    if (s.boxLeaving != nullptr) sum = vsubq_u32(sum, vld1q_u32(s.boxLeaving + x));
-    vst1q_u32(s.sum + x, sum);
-    if (s.output == nullptr) continue;
+  for (int x = 0; x < groupEnd; x += 4) {
+    const int32x4_t d = vsubl_s16(vld1_s16(entering + x), vld1_s16(leaving + x));
+    const uint32x4_t box = vaddq_u32(vld1q_u32(boxBefore + x), vreinterpretq_u32_s32(d));
+    vst1q_u32(boxes + x, box);
+    uint32x4_t sum = vaddq_u32(vld1q_u32(sums + x), box);
+    if (boxLeaving != nullptr) sum = vsubq_u32(sum, vld1q_u32(boxLeaving + x));
+    vst1q_u32(sums + x, sum);
+    if (output == nullptr) continue;
     int16x4_t o;
     if constexpr (Shift > 0) {
       o = vshrn_n_s32(vreinterpretq_s32_u32(sum), Shift);
@@ -61,25 +58,47 @@ void stepLanes(const VerticalStep& s) {
     } else {
       o = vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(multiplyLanes(sum, scale)), 8));
     }
-    storeOutput(s.output + x * stride, s.outputStride, o);
+    vst1_s16(output + x, o);
   }
   // The columns past the groups, one at a time as in the portable form.
-  for (int x = s.groupEnd; x < s.width; ++x) {
-    const uint32_t entering = static_cast<uint32_t>(static_cast<int32_t>(s.entering[x]));
-    const uint32_t leaving = static_cast<uint32_t>(static_cast<int32_t>(s.leaving[x]));
-    const uint32_t box = s.boxBefore[x] + (entering - leaving);
-    s.box[x] = box;
-    uint32_t sum = s.sum[x] + box;
-    if (s.boxLeaving != nullptr) sum -= s.boxLeaving[x];
-    s.sum[x] = sum;
-    if (s.output != nullptr) {
+  for (int x = groupEnd; x < s.width; ++x) {
+    const uint32_t in = static_cast<uint32_t>(static_cast<int32_t>(entering[x]));
+    const uint32_t out = static_cast<uint32_t>(static_cast<int32_t>(leaving[x]));
+    const uint32_t box = boxBefore[x] + (in - out);
+    boxes[x] = box;
+    uint32_t sum = sums[x] + box;
+    if (boxLeaving != nullptr) sum -= boxLeaving[x];
+    sums[x] = sum;
+    if (output != nullptr) {
       const int32_t q = static_cast<int32_t>(scale * sum) / 256;
-      s.output[x * stride] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
+      output[x] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
     }
   }
 }
 
 }  // namespace
+
+void _vl_dsift_interleave_four_rows_vector(const int16_t* const* rows, int width,
+                                           int16_t* lanes) {
+  int x = 0;
+  // Eight columns at a time: two rounds of zips, of 16-bit lanes and then of pairs of them.
+  for (; x + 8 <= width; x += 8) {
+    const int16x8x2_t ab = vzipq_s16(vld1q_s16(rows[0] + x), vld1q_s16(rows[1] + x));
+    const int16x8x2_t cd = vzipq_s16(vld1q_s16(rows[2] + x), vld1q_s16(rows[3] + x));
+    const int32x4x2_t low =
+        vzipq_s32(vreinterpretq_s32_s16(ab.val[0]), vreinterpretq_s32_s16(cd.val[0]));
+    const int32x4x2_t high =
+        vzipq_s32(vreinterpretq_s32_s16(ab.val[1]), vreinterpretq_s32_s16(cd.val[1]));
+    int16_t* out = lanes + 4 * x;
+    vst1q_s16(out, vreinterpretq_s16_s32(low.val[0]));
+    vst1q_s16(out + 8, vreinterpretq_s16_s32(low.val[1]));
+    vst1q_s16(out + 16, vreinterpretq_s16_s32(high.val[0]));
+    vst1q_s16(out + 24, vreinterpretq_s16_s32(high.val[1]));
+  }
+  for (; x < width; ++x) {
+    for (int l = 0; l < 4; ++l) lanes[4 * x + l] = rows[l][x];
+  }
+}
 
 void _vl_dsift_vertical_step_vector(const VerticalStep& step) {
   const int shift = powerOfTwoShift(step.scale);
