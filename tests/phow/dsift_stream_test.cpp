@@ -65,7 +65,7 @@ void expectStreamMatchesFilter(StreamFn stream, const std::vector<float>& img, c
   // Two pre-fill patterns: every frame and byte must be written.
   for (unsigned char fill : {0x00, 0xA5}) {
     std::vector<VlDsiftFrame> frames(n);
-    std::memset(frames.data(), fill, frames.size() * sizeof(VlDsiftFrame));
+    if (n > 0) std::memset(frames.data(), fill, frames.size() * sizeof(VlDsiftFrame));
     std::vector<unsigned char> bytes(static_cast<size_t>(n) * 128, fill);
     ASSERT_EQ(stream(&g, img.data(), frames.data(), bytes.data()), 0);
     for (int k = 0; k < n; ++k) {

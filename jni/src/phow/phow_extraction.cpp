@@ -271,12 +271,10 @@ int phowCompute(const PhowExtractor& e, const PhowKernels& k, const float* image
 namespace {
 
 const PhowKernels kPortable{vl_imconvcol_vf_portable, vl_dsift_process_portable,
-                            vl_dsift_process_to_bytes_portable, descriptorToOrderedBytes_portable,
-                            gemmFloat_portable};
+                            vl_dsift_process_to_bytes_portable, gemmFloat_portable};
 #if PELLUCOR_HAVE_VECTOR
 const PhowKernels kVector{vl_imconvcol_vf_vector, vl_dsift_process_vector,
-                          vl_dsift_process_to_bytes_vector, descriptorToOrderedBytes_vector,
-                          gemmFloat_vector};
+                          vl_dsift_process_to_bytes_vector, gemmFloat_vector};
 #endif
 
 }  // namespace

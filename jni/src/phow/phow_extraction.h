@@ -13,7 +13,6 @@ struct PhowKernels {
                          const float*, int, int, int, unsigned);
   int (*dsiftProcess)(VlDsiftFilter_*, const float*);
   int (*dsiftProcessToBytes)(const VlDsiftFilter_*, const float*, VlDsiftFrame*, unsigned char*);
-  void (*descriptorToOrderedBytes)(const float*, unsigned char*);
   int (*product)(const cv::Mat&, const cv::Mat&, double, const cv::Mat&, double, cv::Mat&);
 };
 
