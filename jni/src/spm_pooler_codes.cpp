@@ -91,9 +91,10 @@ cv::Mat SPMPooler::postProcessSubCodeStage2(const cv::Mat& subCode) {
     for (int index : list)
       if (index < 0 || index >= subCode.rows) return cv::Mat();
   QuadrantBlocks blocks(subCode);
-  cv::Mat windows = cv::Mat::zeros(kWindowCount, 5 * kd, CV_32FC1);
+  // Every row of the result, and of m and power below, is written whole before it is read.
+  cv::Mat windows(kWindowCount, 5 * kd, CV_32FC1);
   for (int w = 0; w < kWindowCount; ++w) {
-    cv::Mat m = cv::Mat::zeros(5, kd, CV_32FC1);
+    cv::Mat m(5, kd, CV_32FC1);
     cv::Mat power(5, kd, CV_32FC1);
     for (int q = 0; q < 4; ++q) {
       const size_t b = blocks.of(lists[4 * w + q]);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "phow/phow_extraction.h"
+#include "phow/phow_extractor.h"
+#include "phow/test_images.h"
+#include "support/mat_fill.h"
 #include "support/random_data.h"
 
 namespace {
@@ -68,6 +71,29 @@ TEST(PhowProjection, SharedZeroRowsGiveTheWholeProductsBits) {
         EXPECT_TRUE(sameBits(got, want)) << c.rows << " rows";
       }
     }
+  }
+}
+
+TEST(PhowProjection, ExtractionDoesNotDependOnWhatNewMatricesHeld) {
+  // The row-by-row dense SIFT writes every byte and frame, the projection every row.
+  const std::vector<float> img = phowtest::naturalImage(120, 90, 7);
+  for (int bin : {4, 8}) {
+    PhowExtractor e;
+    e.setStride(6);
+    e.setBinSize(&bin, 1);
+    e.setReducerMatrix(testsupport::randomMatrix(128, 16, 9));
+    cv::Mat framesA, descriptorsA, framesB, descriptorsB;
+    {
+      testsupport::ScopedMatFill fill(0x11);
+      ASSERT_EQ(e.compute(img.data(), 120, 90, framesA, descriptorsA), 0);
+    }
+    {
+      testsupport::ScopedMatFill fill(0xEE);
+      ASSERT_EQ(e.compute(img.data(), 120, 90, framesB, descriptorsB), 0);
+    }
+    ASSERT_GT(descriptorsA.rows, 0);
+    EXPECT_TRUE(sameBits(framesA, framesB)) << "bin " << bin;
+    EXPECT_TRUE(sameBits(descriptorsA, descriptorsB)) << "bin " << bin;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "pooling_test_data.h"
 #include "spm_pooler.h"
 #include "spm_pooler_windows.h"
+#include "support/mat_fill.h"
 
 namespace {
 
@@ -128,6 +129,21 @@ TEST_F(Stages, WindowCodesAreTheCodesOfTheirFourListsOverAnyValues) {
           << "variant " << variant << " window " << w;
     }
   }
+}
+
+TEST_F(Stages, WindowCodesDoNotDependOnWhatNewMatricesHeld) {
+  cv::Mat s = pooltest::randomDescriptors(16, kKD, 21);
+  s.row(4).setTo(0.0);
+  cv::Mat a, b;
+  {
+    testsupport::ScopedMatFill fill(0x11);
+    a = pooler.postProcessSubCodeStage2(s);
+  }
+  {
+    testsupport::ScopedMatFill fill(0xEE);
+    b = pooler.postProcessSubCodeStage2(s);
+  }
+  EXPECT_TRUE(bitEqual(a, b));
 }
 
 TEST_F(Stages, OneNonZeroCellReachesOnlyTheWindowsThatHoldIt) {
