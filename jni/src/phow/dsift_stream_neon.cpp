@@ -27,10 +27,22 @@ inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
 #endif
 }
 
-// Shift > 0 is 8 - log2(scale) for the scales of the library's sizes 4 and 8, fixed so that the
-// output is one shifting narrow; Shift < 0 takes the shift or the product at run time.
+// The four lanes of one output: Shift > 0 is 8 - log2(scale) for the scales of the library's
+// sizes 4 and 8, fixed so that it is one shifting narrow; Shift < 0 takes the shift or the
+// product at run time.
 template <int Shift>
-void stepLanes(const VerticalStep& s) {
+[[gnu::always_inline]] inline int16x4_t outputLanes(uint32x4_t sum, int shift, uint32_t scale) {
+  if constexpr (Shift > 0) {
+    return vshrn_n_s32(vreinterpretq_s32_u32(sum), Shift);
+  } else {
+    if (shift >= 0) return vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(sum), shift));
+    return vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(multiplyLanes(sum, scale)), 8));
+  }
+}
+
+// The group columns, four at a time, with the row's options fixed so that the loop tests none.
+template <int Shift, bool Leaving, bool Output>
+void stepGroups(const VerticalStep& s) {
   // Locals, not the record: the lane stores may alias anything.
   const int16_t* entering = s.entering;
   const int16_t* leaving = s.leaving;
@@ -39,39 +51,55 @@ void stepLanes(const VerticalStep& s) {
   uint32_t* boxes = s.box;
   uint32_t* sums = s.sum;
   int16_t* output = s.output;
-  const int groupEnd = s.groupEnd;
   const int shift = powerOfTwoShift(s.scale);
   const uint32_t scale = static_cast<uint32_t>(static_cast<int32_t>(s.scale));
-  for (int x = 0; x < groupEnd; x += 4) {
-    const int32x4_t d = vsubl_s16(vld1_s16(entering + x), vld1_s16(leaving + x));
-    const uint32x4_t box = vaddq_u32(vld1q_u32(boxBefore + x), vreinterpretq_u32_s32(d));
-    vst1q_u32(boxes + x, box);
-    uint32x4_t sum = vaddq_u32(vld1q_u32(sums + x), box);
-    if (boxLeaving != nullptr) sum = vsubq_u32(sum, vld1q_u32(boxLeaving + x));
-    vst1q_u32(sums + x, sum);
-    if (output == nullptr) continue;
-    int16x4_t o;
-    if constexpr (Shift > 0) {
-      o = vshrn_n_s32(vreinterpretq_s32_u32(sum), Shift);
-    } else if (shift >= 0) {
-      o = vmovn_s32(shiftRightLanes(vreinterpretq_s32_u32(sum), shift));
-    } else {
-      o = vmovn_s32(vshrq_n_s32(vreinterpretq_s32_u32(multiplyLanes(sum, scale)), 8));
+  for (int n = s.groupEnd / 4; n > 0; --n) {
+    const int32x4_t d = vsubl_s16(vld1_s16(entering), vld1_s16(leaving));
+    const uint32x4_t box = vaddq_u32(vld1q_u32(boxBefore), vreinterpretq_u32_s32(d));
+    vst1q_u32(boxes, box);
+    uint32x4_t sum = vaddq_u32(vld1q_u32(sums), box);
+    if (Leaving) sum = vsubq_u32(sum, vld1q_u32(boxLeaving));
+    vst1q_u32(sums, sum);
+    if (Output) {
+      vst1_s16(output, outputLanes<Shift>(sum, shift, scale));
+      output += 4;
     }
-    vst1_s16(output + x, o);
+    entering += 4;
+    leaving += 4;
+    boxBefore += 4;
+    if (Leaving) boxLeaving += 4;
+    boxes += 4;
+    sums += 4;
+  }
+}
+
+template <int Shift>
+void stepLanes(const VerticalStep& s) {
+  const bool leaving = s.boxLeaving != nullptr;
+  if (s.output != nullptr) {
+    if (leaving) {
+      stepGroups<Shift, true, true>(s);
+    } else {
+      stepGroups<Shift, false, true>(s);
+    }
+  } else if (leaving) {
+    stepGroups<Shift, true, false>(s);
+  } else {
+    stepGroups<Shift, false, false>(s);
   }
   // The columns past the groups, one at a time as in the portable form.
-  for (int x = groupEnd; x < s.width; ++x) {
-    const uint32_t in = static_cast<uint32_t>(static_cast<int32_t>(entering[x]));
-    const uint32_t out = static_cast<uint32_t>(static_cast<int32_t>(leaving[x]));
-    const uint32_t box = boxBefore[x] + (in - out);
-    boxes[x] = box;
-    uint32_t sum = sums[x] + box;
-    if (boxLeaving != nullptr) sum -= boxLeaving[x];
-    sums[x] = sum;
-    if (output != nullptr) {
+  const uint32_t scale = static_cast<uint32_t>(static_cast<int32_t>(s.scale));
+  for (int x = s.groupEnd; x < s.width; ++x) {
+    const uint32_t in = static_cast<uint32_t>(static_cast<int32_t>(s.entering[x]));
+    const uint32_t out = static_cast<uint32_t>(static_cast<int32_t>(s.leaving[x]));
+    const uint32_t box = s.boxBefore[x] + (in - out);
+    s.box[x] = box;
+    uint32_t sum = s.sum[x] + box;
+    if (s.boxLeaving != nullptr) sum -= s.boxLeaving[x];
+    s.sum[x] = sum;
+    if (s.output != nullptr) {
       const int32_t q = static_cast<int32_t>(scale * sum) / 256;
-      output[x] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
+      s.output[x] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(q)));
     }
   }
 }
