@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kdforest_leaf_order.h"
 #include "kdforest_memory.h"
 
 _VlKDForest* vl_kdforest_new(uint32_t dataType, uint32_t dimension, uint32_t numTrees,
@@ -45,8 +46,13 @@ _VlKDForestSearcher* vl_kdforest_new_searcher(_VlKDForest* forest) {
   if (forest == nullptr || forest->trees == nullptr || forest->numTotalNodes == 0) return nullptr;
   auto* searcher = static_cast<_VlKDForestSearcher*>(
       vl_kdforest_calloc_array(1, sizeof(_VlKDForestSearcher)));
-  auto* queue = static_cast<_VlKDSearchState*>(
-      vl_kdforest_malloc_array(forest->numTotalNodes, sizeof(_VlKDSearchState)));
+  // One state of each queue per node and the layout of the search by leaf bounds, in one
+  // allocation; the entries have one more, the end mark of the search's heap.
+  const uint64_t queueBytes =
+      (uint64_t{forest->numTotalNodes} + 1) * (sizeof(_VlKDSearchState) + sizeof(_VlKDQueueEntry));
+  const uint64_t leafOrderBytes = vl_kdforest_leaf_order_bytes(forest);
+  auto* queue =
+      static_cast<_VlKDSearchState*>(vl_kdforest_malloc_array(queueBytes + leafOrderBytes, 1));
   auto* queryIds =
       static_cast<uint32_t*>(vl_kdforest_calloc_array(forest->numData, sizeof(uint32_t)));
   if (searcher == nullptr || queue == nullptr || queryIds == nullptr) {
@@ -57,6 +63,11 @@ _VlKDForestSearcher* vl_kdforest_new_searcher(_VlKDForest* forest) {
   }
   searcher->forest = forest;
   searcher->queue = queue;
+  searcher->searchQueue = reinterpret_cast<_VlKDQueueEntry*>(queue + forest->numTotalNodes);
+  searcher->leafOrder =
+      leafOrderBytes == 0
+          ? nullptr
+          : vl_kdforest_leaf_order_init(reinterpret_cast<unsigned char*>(queue) + queueBytes, forest);
   searcher->queryIds = queryIds;
   if (forest->headSearcher == nullptr) {
     forest->headSearcher = searcher;

@@ -54,18 +54,29 @@ struct _VlKDSearchState {
   double distanceLowerBound;
 };
 
+// An entry of the queue of vl_kdforestsearcher_query: the tree by its position, so that an entry
+// moves in the heap as two 8-byte words.
+struct _VlKDQueueEntry {
+  double distanceLowerBound;
+  uint32_t nodeIndex;
+  uint32_t treeIndex;
+};
+
 struct _VlKDForestNeighbor {
   double distance;
   uint32_t index;  // all ones when no neighbour was found
 };
 
 struct _VlKDForest;
+struct _VlKDLeafOrder;
 
 struct _VlKDForestSearcher {
   _VlKDForestSearcher* next;
   _VlKDForestSearcher* previous;
   uint32_t* queryIds;  // per data point: the last query that compared it
-  _VlKDSearchState* queue;
+  _VlKDSearchState* queue;  // of vl_kdforest_query_recursively
+  _VlKDQueueEntry* searchQueue;  // of vl_kdforestsearcher_query; shares the queue's allocation
+  _VlKDLeafOrder* leafOrder;     // one tree: the search by leaf bounds (same allocation); else null
   _VlKDForest* forest;
   uint32_t numComparisons;
   uint32_t numVisitedNodes;

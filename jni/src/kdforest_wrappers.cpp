@@ -1,6 +1,7 @@
 #include "kdforest_wrappers.h"
 
 #include <climits>
+#include <cstring>
 
 #include "kdforest_memory.h"
 
@@ -46,8 +47,17 @@ int queryKDTree(_VlKDForest* forest, const cv::Mat& queries, int maxNumCompariso
   makeColumn(index, n, CV_32SC1);
   makeColumn(distance, n, CV_32FC1);
   const float* query = n > 0 ? queries.ptr<float>() : nullptr;
+  const size_t rowBytes = sizeof(float) * dimension;
   for (int i = 0; i < n; ++i) {
-    if (vl_kdforest_query(forest, neighbor, 1, query + static_cast<size_t>(i) * dimension) == 0) {
+    const float* row = query + static_cast<size_t>(i) * dimension;
+    // A row with the bits of the one before it (the descriptors of flat regions, all alike)
+    // has its answer: the search depends on nothing but the row.
+    if (i > 0 && std::memcmp(row, row - dimension, rowBytes) == 0) {
+      index.at<int32_t>(i, 0) = index.at<int32_t>(i - 1, 0);
+      distance.at<float>(i, 0) = distance.at<float>(i - 1, 0);
+      continue;
+    }
+    if (vl_kdforest_query(forest, neighbor, 1, row) == 0) {
       vl_kdforest_free(neighbor);
       return -1;
     }

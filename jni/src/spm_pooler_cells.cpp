@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 int gridIndex(double position, double reciprocal, int divs) {
   const double p = position * reciprocal;
@@ -43,9 +44,10 @@ RegionGroupedDescriptors::RegionGroupedDescriptors(const cv::Mat& descriptors,
   if (m_offsets.back() == 0) return;
   m_sorted.create(m_offsets.back(), descriptors.cols, CV_32FC1);
   std::vector<int> next(m_offsets.begin(), m_offsets.end() - 1);
+  const size_t rowBytes = static_cast<size_t>(descriptors.cols) * sizeof(float);
   for (size_t k = 0; k < regionOf.size(); ++k) {
     if (regionOf[k] < 0) continue;
-    descriptors.row(static_cast<int>(k)).copyTo(m_sorted.row(next[regionOf[k]]++));
+    std::memcpy(m_sorted.ptr(next[regionOf[k]]++), descriptors.ptr(static_cast<int>(k)), rowBytes);
   }
 }
 

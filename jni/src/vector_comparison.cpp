@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kernels/kernel_form.h"
+#include "vector_comparison_l2.h"
 #include "vector_comparison_terms.h"
 
 namespace {
@@ -22,22 +23,7 @@ float _vl_kernel_l2_f_portable(uint32_t dimension, const float* X, const float* 
 }
 
 float _vl_distance_l2_f_portable(uint32_t dimension, const float* X, const float* Y) {
-  const uint32_t blocked = dimension & ~7u;
-  float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  float q[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t k = 0; k < blocked; k += 8) {
-    for (int j = 0; j < 4; ++j) {
-      p[j] = p[j] + vlcompare::SquaredDifference::term(X[k + j], Y[k + j]);
-      q[j] = q[j] + vlcompare::SquaredDifference::term(X[k + 4 + j], Y[k + 4 + j]);
-    }
-  }
-  const float t = vlcompare::twoLaneSumPortable<vlcompare::SquaredDifference>(
-      dimension - blocked, X + blocked, Y + blocked);
-  if (blocked == 0) return t;
-  float a[4];
-  for (int j = 0; j < 4; ++j) a[j] = p[j] + q[j];
-  const float blocks = (a[0] + a[2]) + (a[1] + a[3]);
-  return t + blocks;
+  return vlcompare::squaredL2Portable(dimension, X, Y);
 }
 
 float _vl_distance_l1_f(uint32_t dimension, const float* X, const float* Y) {

@@ -27,22 +27,35 @@ cv::Mat VLADEncoder::encode(const cv::Mat& descriptors, _VlKDForest* forest) con
     if (numPoints > 0 && descriptors.cols != dimension) return cv::Mat();
   }
 
-  if (numWords > 0 && static_cast<size_t>(numPoints) > SIZE_MAX / static_cast<size_t>(numWords)) {
-    return cv::Mat();
-  }
-  std::vector<char> assignments(static_cast<size_t>(numPoints) * numWords, 0);
   for (int i = 0; i < numPoints; ++i) {
     const int32_t word = index.at<int32_t>(i, 0);
     // A forest over another codebook could name a row this one does not have.
     if (word < 0 || word >= numWords) return cv::Mat();
-    assignments[static_cast<size_t>(i) * numWords + word] = 1;
   }
   cv::Mat code(1, numWords * dimension, CV_32F);
-  vl_vlad_encode(code.ptr<float>(), codebook.ptr<float>(), static_cast<unsigned>(dimension),
-                 static_cast<unsigned>(numWords),
-                 numPoints > 0 ? descriptors.ptr<float>() : nullptr,
-                 static_cast<unsigned>(numPoints), assignments.data(), 0);
+  vl_vlad_encode_nearest(code.ptr<float>(), codebook.ptr<float>(), static_cast<unsigned>(dimension),
+                         static_cast<unsigned>(numWords),
+                         numPoints > 0 ? descriptors.ptr<float>() : nullptr,
+                         static_cast<unsigned>(numPoints),
+                         numPoints > 0 ? index.ptr<int32_t>() : nullptr);
   return code;
+}
+
+void vl_vlad_encode_nearest(float* code, const float* means, unsigned dimension,
+                            unsigned numWords, const float* data, unsigned numPoints,
+                            const int32_t* words) {
+  const size_t d = dimension;
+  for (size_t e = 0; e < d * numWords; ++e) code[e] = 0.0f;
+  std::vector<float> mass(numWords, 0.0f);
+  // Point by point: each word still adds its points in ascending order, one weight of 1 each.
+  for (unsigned i = 0; i < numPoints; ++i) {
+    const unsigned k = static_cast<unsigned>(words[i]);
+    mass[k] = mass[k] + 1.0f;
+    vl_vlad_accumulate(code + k * d, data + i * d, 1.0f, dimension);
+  }
+  for (unsigned k = 0; k < numWords; ++k) {
+    if (mass[k] > 0.0f) vl_vlad_subtract_mass(code + k * d, means + k * d, mass[k], dimension);
+  }
 }
 
 void vl_vlad_accumulate_portable(float* c, const float* x, float w, unsigned n) {

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 #include "kdforest.h"
 
 class VLADEncoder {
@@ -31,6 +33,13 @@ enum {
 // mean minus the word). assignments holds numPoints x numWords weight bytes, read unsigned.
 void vl_vlad_encode(float* code, const float* means, unsigned dimension, unsigned numWords,
                     const float* data, unsigned numPoints, const char* assignments, int flags);
+
+// vl_vlad_encode with flags 0 and weights of 1 for point i to word words[i] and 0 elsewhere
+// (words in 0 .. numWords - 1), without the assignment bytes: the same floats, each word's
+// points added in ascending order.
+void vl_vlad_encode_nearest(float* code, const float* means, unsigned dimension,
+                            unsigned numWords, const float* data, unsigned numPoints,
+                            const int32_t* words);
 
 // The vector forms of the word loops: c[j] += x[j] * w, and the residual from the word m,
 // c[j] -= mass * m[j] or (with the mean) c[j] = c[j] * inverse - m[j].

@@ -69,6 +69,31 @@ TEST(KDForestWrappers, BudgetIsKeptAndBoundsEachQueryRow) {
   EXPECT_EQ(vl_kdforest_get_max_num_comparisons(forest.f), 25u);
 }
 
+TEST(KDForestWrappers, RunsOfEqualRowsGetTheAnswersOfSeparateQueries) {
+  const cv::Mat codebook = randomMatrix(64, 16, 6);
+  Forest forest;
+  ASSERT_EQ(buildKDTree(codebook, 1, &forest.f), 0);
+  // Rows 0-2 alike, rows 3 and 4 zero with the sign bit apart, rows 5-7 alike again, row 8 NaN
+  // twice over, then row 5's values once more after a different row.
+  const cv::Mat a = randomMatrix(1, 16, 7), b = randomMatrix(1, 16, 8);
+  cv::Mat negativeZero(1, 16, CV_32F, cv::Scalar(0.0));
+  negativeZero.at<float>(0, 3) = -0.0f;
+  cv::Mat nan = a.clone();
+  nan.at<float>(0, 5) = NAN;
+  std::vector<cv::Mat> rows = {a,   a,   a,   cv::Mat::zeros(1, 16, CV_32F), negativeZero, b, b,
+                               b,   nan, nan, a,   b};
+  cv::Mat queries;
+  for (const cv::Mat& r : rows) queries.push_back(r);
+  cv::Mat index, distance;
+  ASSERT_EQ(queryKDTree(forest.f, queries, 25, index, distance), 0);
+  for (int i = 0; i < queries.rows; ++i) {
+    cv::Mat oneIndex, oneDistance;
+    ASSERT_EQ(queryKDTree(forest.f, queries.row(i).clone(), 25, oneIndex, oneDistance), 0);
+    EXPECT_EQ(index.at<int>(i), oneIndex.at<int>(0)) << "row " << i;
+    EXPECT_EQ(bitsOf(distance.at<float>(i)), bitsOf(oneDistance.at<float>(0))) << "row " << i;
+  }
+}
+
 TEST(KDForestWrappers, ResultColumnsOfTheRightShapeAreReused) {
   const cv::Mat data = randomMatrix(20, 5, 4);
   Forest forest;

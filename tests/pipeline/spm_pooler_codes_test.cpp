@@ -7,6 +7,7 @@
 #include "pooling_test_data.h"
 #include "spm_pooler.h"
 #include "spm_pooler_windows.h"
+#include "support/mat_fill.h"
 
 namespace {
 
@@ -102,6 +103,47 @@ TEST_F(Stages, WindowCodesFollowTheReferenceBitForBit) {
   const auto& lists = windowQuadrantLists();
   for (int w = 0; w < 16; ++w)
     EXPECT_TRUE(bitEqual(windows.row(w), referenceWindowCode(&lists[4 * w], s))) << "window " << w;
+}
+
+TEST_F(Stages, WindowCodesAreTheCodesOfTheirFourListsOverAnyValues) {
+  // Zero and negative-zero cells, subnormal, huge, infinite and NaN values: each window row is
+  // the code buildCodeFromSubCodeIdx gives for the window's lists, whatever the values.
+  for (int variant = 0; variant < 4; ++variant) {
+    cv::Mat s = pooltest::randomDescriptors(16, 3 * kKD, 40 + variant);
+    VLADEncoder wide = pooltest::makeEncoder(3 * kK, kD, 6);
+    SPMPooler widePooler(wide);
+    s.row(2).setTo(0.0);
+    s.row(9).setTo(-0.0);
+    if (variant >= 1) {
+      s.at<float>(5, 1) = 1e-41f;
+      s.at<float>(6, 7) = -3e-40f;
+      s.at<float>(11, 0) = 3e38f;
+    }
+    if (variant >= 2) s.at<float>(12, 4) = INFINITY;
+    if (variant >= 3) s.at<float>(0, 3) = NAN;
+    const cv::Mat windows = widePooler.postProcessSubCodeStage2(s);
+    ASSERT_EQ(windows.size(), cv::Size(5 * 3 * kKD, 16));
+    const auto& lists = windowQuadrantLists();
+    for (int w = 0; w < 16; ++w) {
+      EXPECT_TRUE(bitEqual(windows.row(w), widePooler.buildCodeFromSubCodeIdx(&lists[4 * w], 4, s)))
+          << "variant " << variant << " window " << w;
+    }
+  }
+}
+
+TEST_F(Stages, WindowCodesDoNotDependOnWhatNewMatricesHeld) {
+  cv::Mat s = pooltest::randomDescriptors(16, kKD, 21);
+  s.row(4).setTo(0.0);
+  cv::Mat a, b;
+  {
+    testsupport::ScopedMatFill fill(0x11);
+    a = pooler.postProcessSubCodeStage2(s);
+  }
+  {
+    testsupport::ScopedMatFill fill(0xEE);
+    b = pooler.postProcessSubCodeStage2(s);
+  }
+  EXPECT_TRUE(bitEqual(a, b));
 }
 
 TEST_F(Stages, OneNonZeroCellReachesOnlyTheWindowsThatHoldIt) {

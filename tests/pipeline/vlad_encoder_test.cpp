@@ -239,3 +239,35 @@ TEST(VLADEncode, VectorKernelsEqualPortableKernels) {
 #endif
 
 }  // namespace
+
+namespace {
+
+TEST(VLADEncode, NearestWordsGiveTheCodeOfOneHotAssignments) {
+  // Words with no point, with one and with many, points in any word order, and large and tiny
+  // values whose sums round: the point-by-point form matches the word-by-word one bit for bit.
+  for (unsigned numWords : {1u, 5u, 64u}) {
+    for (unsigned dim : {1u, 7u, 16u, 64u}) {
+      const unsigned numPoints = 3 * numWords + 2;
+      std::vector<float> means = testsupport::randomFloats(numWords * dim, numWords + dim, -50.0f, 50.0f);
+      std::vector<float> data = testsupport::randomFloats(numPoints * dim, 7 * dim, -1e4f, 1e4f);
+      data[0] = 1e-30f;
+      std::vector<int32_t> words(numPoints);
+      std::vector<char> assignments(static_cast<size_t>(numPoints) * numWords, 0);
+      for (unsigned i = 0; i < numPoints; ++i) {
+        words[i] = static_cast<int32_t>((i * 7 + i / 3) % numWords) / (numWords > 4 ? 2 : 1);
+        assignments[static_cast<size_t>(i) * numWords + words[i]] = 1;
+      }
+      std::vector<float> want(numWords * dim, -1.0f), got(numWords * dim, -2.0f);
+      vl_vlad_encode(want.data(), means.data(), dim, numWords, data.data(), numPoints,
+                     assignments.data(), 0);
+      vl_vlad_encode_nearest(got.data(), means.data(), dim, numWords, data.data(), numPoints,
+                             words.data());
+      for (size_t e = 0; e < want.size(); ++e) {
+        ASSERT_EQ(testsupport::bitsOf(got[e]), testsupport::bitsOf(want[e]))
+            << numWords << " words, " << dim << " values, element " << e;
+      }
+    }
+  }
+}
+
+}  // namespace

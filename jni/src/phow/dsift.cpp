@@ -75,6 +75,58 @@ bool allocateFrameBuffers(VlDsiftFilter_* f) {
   return true;
 }
 
+}  // namespace
+
+namespace phow_detail {
+
+DsiftGrid _vl_dsift_grid(const VlDsiftFilter_& f) {
+  return DsiftGrid{f.imageWidth,
+                   framesAlong(f.boundMinX, f.boundMaxX, f.numBinsX, f.binSizeX, f.frameStepX),
+                   framesAlong(f.boundMinY, f.boundMaxY, f.numBinsY, f.binSizeY, f.frameStepY),
+                   f.boundMinX,
+                   f.boundMinY,
+                   f.frameStepX,
+                   f.frameStepY,
+                   f.binSizeX,
+                   f.binSizeY};
+}
+
+void _vl_dsift_bin_weights(const VlDsiftFilter_& f, float* weights) {
+  float meanX[4], meanY[4];
+  for (int b = 0; b < 4; ++b) {
+    meanX[b] = _vl_dsift_bin_window_mean(f.binSizeX, f.numBinsX, b, f.windowSize);
+    meanY[b] = _vl_dsift_bin_window_mean(f.binSizeY, f.numBinsY, b, f.windowSize);
+  }
+  for (int by = 0; by < 4; ++by) {
+    for (int bx = 0; bx < 4; ++bx) {
+      weights[4 * by + bx] =
+          (static_cast<float>(f.binSizeX) * (meanY[by] * static_cast<float>(f.binSizeY))) *
+          meanX[bx];
+    }
+  }
+}
+
+void _vl_dsift_place_frames(const VlDsiftFilter_& f, int j, VlDsiftFrame* frames) {
+  const DsiftGrid grid = _vl_dsift_grid(f);
+  const float halfX = 0.5f * static_cast<float>(f.binSizeX) * static_cast<float>(f.numBinsX - 1);
+  const float halfY = 0.5f * static_cast<float>(f.binSizeY) * static_cast<float>(f.numBinsY - 1);
+  for (int i = 0; i < grid.numFramesX; ++i) {
+    VlDsiftFrame& fr = frames[j * grid.numFramesX + i];
+    fr.x = static_cast<double>(static_cast<float>(f.boundMinX + i * f.frameStepX) + halfX);
+    fr.y = static_cast<double>(static_cast<float>(f.boundMinY + j * f.frameStepY) + halfY);
+  }
+}
+
+float _vl_dsift_inverse_frame_area(const VlDsiftFilter_& f) {
+  const int frameSizeX = f.binSizeX * (f.numBinsX - 1) + 1;
+  const int frameSizeY = f.binSizeY * (f.numBinsY - 1) + 1;
+  return 1.0f / static_cast<float>(frameSizeX * frameSizeY);
+}
+
+}  // namespace phow_detail
+
+namespace {
+
 int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
   const int width = f->imageWidth;
   const int height = f->imageHeight;
@@ -87,30 +139,10 @@ int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
   // The gradient step sets every plane element, the zeros included.
   k.gradient(f->gradientPlanes, image, width, height);
 
-  const DsiftGrid grid{width,
-                       framesAlong(f->boundMinX, f->boundMaxX, f->numBinsX, f->binSizeX,
-                                   f->frameStepX),
-                       framesAlong(f->boundMinY, f->boundMaxY, f->numBinsY, f->binSizeY,
-                                   f->frameStepY),
-                       f->boundMinX,
-                       f->boundMinY,
-                       f->frameStepX,
-                       f->frameStepY,
-                       f->binSizeX,
-                       f->binSizeY};
+  const DsiftGrid grid = _vl_dsift_grid(*f);
   // The bin weights do not depend on the orientation: computed once per call.
-  float meanX[4], meanY[4], weights[16];
-  for (int b = 0; b < 4; ++b) {
-    meanX[b] = _vl_dsift_bin_window_mean(f->binSizeX, f->numBinsX, b, f->windowSize);
-    meanY[b] = _vl_dsift_bin_window_mean(f->binSizeY, f->numBinsY, b, f->windowSize);
-  }
-  for (int by = 0; by < 4; ++by) {
-    for (int bx = 0; bx < 4; ++bx) {
-      weights[4 * by + bx] =
-          (static_cast<float>(f->binSizeX) * (meanY[by] * static_cast<float>(f->binSizeY))) *
-          meanX[bx];
-    }
-  }
+  float weights[16];
+  _vl_dsift_bin_weights(*f, weights);
 
   const unsigned flags = VL_PAD_BY_CONTINUITY | VL_TRANSPOSE;
   for (int t = 0; t < f->numOrientations; ++t) {
@@ -123,19 +155,8 @@ int processWith(VlDsiftFilter_* f, const float* image, const DsiftKernels& k) {
     k.sample(grid, f->convBuffer2, weights, t, f->descriptors);
   }
 
-  const float halfX = 0.5f * static_cast<float>(f->binSizeX) * static_cast<float>(f->numBinsX - 1);
-  const float halfY = 0.5f * static_cast<float>(f->binSizeY) * static_cast<float>(f->numBinsY - 1);
-  for (int j = 0; j < grid.numFramesY; ++j) {
-    for (int i = 0; i < grid.numFramesX; ++i) {
-      VlDsiftFrame& fr = f->frames[j * grid.numFramesX + i];
-      fr.x = static_cast<double>(static_cast<float>(f->boundMinX + i * f->frameStepX) + halfX);
-      fr.y = static_cast<double>(static_cast<float>(f->boundMinY + j * f->frameStepY) + halfY);
-    }
-  }
-  const int frameSizeX = f->binSizeX * (f->numBinsX - 1) + 1;
-  const int frameSizeY = f->binSizeY * (f->numBinsY - 1) + 1;
-  const float inverseArea = 1.0f / static_cast<float>(frameSizeX * frameSizeY);
-  k.finish(grid, f->descriptors, f->frames, inverseArea);
+  for (int j = 0; j < grid.numFramesY; ++j) _vl_dsift_place_frames(*f, j, f->frames);
+  k.finish(grid, f->descriptors, f->frames, _vl_dsift_inverse_frame_area(*f));
   return 0;
 }
 
@@ -152,31 +173,49 @@ const DsiftKernels kVectorKernels{_vl_dsift_compute_gradient_planes_vector,
 
 }  // namespace
 
+VlDsiftFilter_ _vl_dsift_geometry(int imageWidth, int imageHeight) {
+  VlDsiftFilter_ f;
+  f.imageWidth = imageWidth;
+  f.imageHeight = imageHeight;
+  f.frameStepX = 5;
+  f.frameStepY = 5;
+  f.boundMinX = 0;
+  f.boundMinY = 0;
+  f.boundMaxX = imageWidth - 1;
+  f.boundMaxY = imageHeight - 1;
+  f.numOrientations = 8;
+  f.numBinsX = 4;
+  f.numBinsY = 4;
+  f.binSizeX = 5;
+  f.binSizeY = 5;
+  f.useFlatWindow = 0;
+  f.windowSize = 2.0;
+  f.frames = nullptr;
+  f.descriptors = nullptr;
+  f.descriptorCapacity = 0;
+  f.frameCapacity = 0;
+  f.planeCapacity = 0;
+  f.gradientPlanes = nullptr;
+  f.convBuffer1 = nullptr;
+  f.convBuffer2 = nullptr;
+  _vl_dsift_update_buffers(&f);
+  return f;
+}
+
+void _vl_dsift_set_basic(VlDsiftFilter_* f, int step, int binSize) {
+  f->binSizeX = binSize;
+  f->binSizeY = binSize;
+  _vl_dsift_update_buffers(f);
+  f->frameStepX = step;
+  f->frameStepY = step;
+  _vl_dsift_update_buffers(f);
+}
+
 VlDsiftFilter_* vl_dsift_new(int imageWidth, int imageHeight) {
   if (imageWidth < 1 || imageHeight < 1) return nullptr;
   VlDsiftFilter_* f = static_cast<VlDsiftFilter_*>(std::malloc(sizeof(VlDsiftFilter_)));
   if (f == nullptr) return nullptr;
-  f->imageWidth = imageWidth;
-  f->imageHeight = imageHeight;
-  f->frameStepX = 5;
-  f->frameStepY = 5;
-  f->boundMinX = 0;
-  f->boundMinY = 0;
-  f->boundMaxX = imageWidth - 1;
-  f->boundMaxY = imageHeight - 1;
-  f->numOrientations = 8;
-  f->numBinsX = 4;
-  f->numBinsY = 4;
-  f->binSizeX = 5;
-  f->binSizeY = 5;
-  f->useFlatWindow = 0;
-  f->windowSize = 2.0;
-  f->frames = nullptr;
-  f->descriptors = nullptr;
-  f->descriptorCapacity = 0;
-  f->frameCapacity = 0;
-  f->planeCapacity = 0;
-  f->gradientPlanes = nullptr;
+  *f = _vl_dsift_geometry(imageWidth, imageHeight);
   const size_t planeBytes = static_cast<size_t>(imageWidth) * imageHeight * sizeof(int16_t);
   f->convBuffer1 = static_cast<int16_t*>(std::malloc(planeBytes));
   f->convBuffer2 = static_cast<int16_t*>(std::malloc(planeBytes));
@@ -186,19 +225,13 @@ VlDsiftFilter_* vl_dsift_new(int imageWidth, int imageHeight) {
     std::free(f);
     return nullptr;
   }
-  _vl_dsift_update_buffers(f);
   return f;
 }
 
 VlDsiftFilter_* vl_dsift_new_basic(int imageWidth, int imageHeight, int step, int binSize) {
   VlDsiftFilter_* f = vl_dsift_new(imageWidth, imageHeight);
   if (f == nullptr) return nullptr;
-  f->binSizeX = binSize;
-  f->binSizeY = binSize;
-  _vl_dsift_update_buffers(f);
-  f->frameStepX = step;
-  f->frameStepY = step;
-  _vl_dsift_update_buffers(f);
+  _vl_dsift_set_basic(f, step, binSize);
   return f;
 }
 

@@ -51,6 +51,11 @@ struct VlDsiftFilter_ {
 VlDsiftFilter_* vl_dsift_new(int imageWidth, int imageHeight);
 // vl_dsift_new with the given frame step and bin size in both directions.
 VlDsiftFilter_* vl_dsift_new_basic(int imageWidth, int imageHeight, int step, int binSize);
+// The creation values of vl_dsift_new without any buffer: the geometry of a filter, for the
+// passes that keep no plane (see phow/dsift_stream.h).
+VlDsiftFilter_ _vl_dsift_geometry(int imageWidth, int imageHeight);
+// The frame step and bin size changes of vl_dsift_new_basic.
+void _vl_dsift_set_basic(VlDsiftFilter_* self, int step, int binSize);
 // Applies the frame-count rule to the current bounds, steps and bin sizes; allocates nothing.
 void _vl_dsift_update_buffers(VlDsiftFilter_* self);
 // Computes frames and descriptors of image (imageWidth x imageHeight floats, row-major).

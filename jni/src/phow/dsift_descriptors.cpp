@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "phow/descriptor_bytes.h"
 #include "phow/dsift_kernels.h"
 
 namespace phow_detail {
@@ -92,6 +93,14 @@ void _vl_dsift_finish_descriptors_portable(const DsiftGrid& grid, float* descrip
                                            VlDsiftFrame* frames, float inverseFrameArea) {
   _vl_dsift_normalize_descriptors_portable(descriptors, frames,
                                            grid.numFramesX * grid.numFramesY, inverseFrameArea);
+}
+
+void _vl_dsift_finish_to_bytes_portable(const DsiftGrid& grid, float* descriptors,
+                                        VlDsiftFrame* frames, float inverseFrameArea,
+                                        unsigned char* bytes) {
+  _vl_dsift_finish_descriptors_portable(grid, descriptors, frames, inverseFrameArea);
+  const size_t n = static_cast<size_t>(grid.numFramesX) * grid.numFramesY;
+  for (size_t k = 0; k < n; ++k) descriptorToOrderedBytes_portable(descriptors + k * 128, bytes + k * 128);
 }
 
 }  // namespace phow_detail

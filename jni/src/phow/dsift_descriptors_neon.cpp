@@ -2,6 +2,7 @@
 
 #if PELLUCOR_HAVE_VECTOR
 #include "kernels/pellucor_neon.h"
+#include "phow/descriptor_bytes.h"
 #include "phow/dsift_neon.h"
 
 namespace phow_detail {
@@ -83,13 +84,13 @@ inline float32x4_t reduceEightFrames(const float32x4_t (&lane)[8]) {
                    vaddq_f32(vaddq_f32(lane[1], lane[5]), vaddq_f32(lane[3], lane[7])));
 }
 
-// normalizeOne for the eight frames of a group sampled in the grouped order, four frames per
-// register, writing them back in the descriptor order (value (t, b) of frame l at 128 l + 8 b
-// + t). A frame's lane t of the sums takes orientation t over the bins in order, which is the
-// lane of normalizeOne that takes values t, t + 8, ..., so every sum has the same order.
-void normalizeGroup(float* group, VlDsiftFrame* frames, float inverseFrameArea) {
-  float clamped[8 * 128];  // clamped values, grouped order: the group is written over below
-  float32x4_t factor[2];
+// The sums, clamp and final factors of normalizeOne for the eight frames of a group sampled in
+// the grouped order, four frames per register: the clamped values in the grouped order and the
+// factor of each half. A frame's lane t of the sums takes orientation t over the bins in order,
+// which is the lane of normalizeOne that takes values t, t + 8, ..., so every sum has the same
+// order.
+void clampGroup(const float* group, VlDsiftFrame* frames, float inverseFrameArea, float* clamped,
+                float32x4_t* factor) {
   for (int half = 0; half < 2; ++half) {
     float32x4_t s[8], q[8];
     for (int t = 0; t < 8; ++t) {
@@ -127,6 +128,14 @@ void normalizeGroup(float* group, VlDsiftFrame* frames, float inverseFrameArea) 
     factor[half] =
         divideLanes(vdupq_n_f32(1.0f), vaddq_f32(fastSqrtLanes(sq2), vdupq_n_f32(kEpsilon)));
   }
+}
+
+// normalizeOne for the eight frames of a group, writing them back in the descriptor order
+// (value (t, b) of frame l at 128 l + 8 b + t).
+void normalizeGroup(float* group, VlDsiftFrame* frames, float inverseFrameArea) {
+  float clamped[8 * 128];  // clamped values, grouped order: the group is written over below
+  float32x4_t factor[2];
+  clampGroup(group, frames, inverseFrameArea, clamped, factor);
   for (int b = 0; b < 16; ++b) {
     for (int half = 0; half < 2; ++half) {
       float32x4_t v[8];
@@ -143,6 +152,60 @@ void normalizeGroup(float* group, VlDsiftFrame* frames, float inverseFrameArea) 
     }
   }
 }
+
+// min(512 v, 255) truncated, as descriptorToBytes.
+inline int32x4_t truncatedLanes(float32x4_t v) {
+  return vcvtq_s32_f32(vminq_f32(vmulq_n_f32(v, 512.0f), vdupq_n_f32(255.0f)));
+}
+
+// One bin's eight values of four frames (registers t = 0 .. 7, one frame per lane), normalised,
+// in the byte order of each frame: the orientations 2, 1, 0, 7, 6, 5, 4, 3, which the transposes
+// take from the registers in that order.
+inline void orderedBinOfFourFrames(const float* clamped, int b, int half, float32x4_t factor,
+                                   int16x8_t* perFrame) {
+  float32x4_t v[8];
+  _Pragma("GCC unroll 8") for (int t = 0; t < 8; ++t) {
+    v[t] = vmulq_f32(vld1q_f32(groupedAt(clamped, t, b, half)), factor);
+  }
+  float32x4_t a0 = v[2], a1 = v[1], a2 = v[0], a3 = v[7];
+  float32x4_t b0 = v[6], b1 = v[5], b2 = v[4], b3 = v[3];
+  transpose4(a0, a1, a2, a3);
+  transpose4(b0, b1, b2, b3);
+  const float32x4_t first[4] = {a0, a1, a2, a3};
+  const float32x4_t second[4] = {b0, b1, b2, b3};
+  _Pragma("GCC unroll 4") for (int f = 0; f < 4; ++f) {
+    perFrame[f] = vcombine_s16(vqmovn_s32(truncatedLanes(first[f])),
+                               vqmovn_s32(truncatedLanes(second[f])));
+  }
+}
+
+}  // namespace
+
+// normalizeGroup and descriptorToOrderedBytes_vector of each frame in one pass, without the
+// normalised values in memory: output columns 32 bx + 8 by .. + 15 hold the bins (bx, by) and
+// (bx, by + 1).
+void _vl_dsift_normalize_group_to_bytes_vector(const float* group, VlDsiftFrame* frames,
+                                               float inverseFrameArea, unsigned char* bytes) {
+  float clamped[8 * 128];
+  float32x4_t factor[2];
+  clampGroup(group, frames, inverseFrameArea, clamped, factor);
+  for (int bx = 0; bx < 4; ++bx) {
+    for (int by = 0; by < 4; by += 2) {
+      const int b = bx + 4 * by;
+      for (int half = 0; half < 2; ++half) {
+        int16x8_t lower[4], upper[4];
+        orderedBinOfFourFrames(clamped, b, half, factor[half], lower);
+        orderedBinOfFourFrames(clamped, b + 4, half, factor[half], upper);
+        _Pragma("GCC unroll 4") for (int f = 0; f < 4; ++f) {
+          vst1q_u8(bytes + (4 * half + f) * 128 + 32 * bx + 8 * by,
+                   vcombine_u8(vqmovun_s16(lower[f]), vqmovun_s16(upper[f])));
+        }
+      }
+    }
+  }
+}
+
+namespace {
 
 }  // namespace
 
@@ -201,6 +264,26 @@ void _vl_dsift_finish_descriptors_vector(const DsiftGrid& g, float* descriptors,
         i += 7;
       } else {
         normalizeOne(d, frames[first + i], inverseFrameArea);
+      }
+    }
+  }
+}
+
+void _vl_dsift_finish_to_bytes_vector(const DsiftGrid& g, float* descriptors,
+                                      VlDsiftFrame* frames, float inverseFrameArea,
+                                      unsigned char* bytes) {
+  const int grouped = g.numFramesX & ~7;
+  for (int j = 0; j < g.numFramesY; ++j) {
+    const size_t first = static_cast<size_t>(j) * g.numFramesX;
+    for (int i = 0; i < g.numFramesX; ++i) {
+      float* d = descriptors + (first + i) * 128;
+      unsigned char* out = bytes + (first + i) * 128;
+      if (i < grouped) {
+        _vl_dsift_normalize_group_to_bytes_vector(d, frames + first + i, inverseFrameArea, out);
+        i += 7;
+      } else {
+        normalizeOne(d, frames[first + i], inverseFrameArea);
+        descriptorToOrderedBytes_vector(d, out);
       }
     }
   }

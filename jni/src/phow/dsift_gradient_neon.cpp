@@ -111,17 +111,31 @@ inline void storeFour(int16_t* const* planes, size_t index, const FourGradients&
 
 }  // namespace
 
+namespace {
+
+struct EightVector {
+  void operator()(int16_t* const* p, size_t index, const GradientRow& r, int x) const {
+    storeEight(p, index, fourGradientsAt(r, x), fourGradientsAt(r, x + 4));
+  }
+};
+
+struct FourVector {
+  void operator()(int16_t* const* p, size_t index, const GradientRow& r, int x) const {
+    storeFour(p, index, fourGradientsAt(r, x));
+  }
+};
+
+}  // namespace
+
 void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
                                               int width, int height) {
   // The eight-pixel stores write every plane, so the planes are not cleared beforehand.
-  computeGradientPlanes<true>(
-      planes, image, width, height,
-      [](int16_t* const* p, size_t index, const GradientRow& r, int x) {
-        storeEight(p, index, fourGradientsAt(r, x), fourGradientsAt(r, x + 4));
-      },
-      [](int16_t* const* p, size_t index, const GradientRow& r, int x) {
-        storeFour(p, index, fourGradientsAt(r, x));
-      });
+  computeGradientPlanes<true>(planes, image, width, height, EightVector(), FourVector());
+}
+
+void _vl_dsift_compute_gradient_row_vector(int16_t* const* rows, const float* image, int width,
+                                           int height, int y) {
+  computeGradientRow<true>(rows, 0, image, width, height, y, EightVector(), FourVector());
 }
 
 }  // namespace phow_detail

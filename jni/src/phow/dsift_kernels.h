@@ -116,30 +116,38 @@ inline void clearPlanePixels(int16_t* const* planes, size_t index, int count) {
   for (int t = 0; t < 8; ++t) std::memset(planes[t] + index, 0, count * sizeof(int16_t));
 }
 
-// Visits every pixel of the image: the first and last columns by the one-sided difference,
-// interior groups of four starting at x = 1, 5, 9, ... as long as the group ends by column
-// width - 2 (two groups at a time through eightPixels(planes, index, row, x) while both fit,
-// then fourPixels), the remaining interior pixels one at a time. With ClearOthers the planes
-// need not be zero beforehand: eightPixels writes all eight planes of its pixels, and every
-// other pixel is cleared before its two planes are written.
+// Visits every pixel of image row y, whose values go to planes[t][base .. base + width - 1]: the
+// first and last columns by the one-sided difference, interior groups of four starting at
+// x = 1, 5, 9, ... as long as the group ends by column width - 2 (two groups at a time through
+// eightPixels(planes, index, row, x) while both fit, then fourPixels), the remaining interior
+// pixels one at a time. With ClearOthers the planes need not be zero beforehand: eightPixels
+// writes all eight planes of its pixels, and every other pixel is cleared before its two planes
+// are written.
+template <bool ClearOthers, typename EightPixels, typename FourPixels>
+void computeGradientRow(int16_t* const* planes, size_t base, const float* image, int width,
+                        int height, int y, EightPixels eightPixels, FourPixels fourPixels) {
+  const GradientRow r(image, y, width, height);
+  const float* row = r.row;
+  if (ClearOthers) clearPlanePixels(planes, base, 1);
+  writePixelGradient(planes, base, row[1] - row[0], r.gy(0), false);
+  int x = 1;
+  for (; x + 7 <= width - 2; x += 8) eightPixels(planes, base + x, r, x);
+  if (ClearOthers && x < width) clearPlanePixels(planes, base + x, width - x);
+  for (; x + 3 <= width - 2; x += 4) fourPixels(planes, base + x, r, x);
+  for (; x <= width - 2; ++x) {
+    writePixelGradient(planes, base + x, (row[x + 1] - row[x - 1]) * 0.5f, r.gy(x), false);
+  }
+  writePixelGradient(planes, base + width - 1, row[width - 1] - row[width - 2], r.gy(width - 1),
+                     false);
+}
+
+// computeGradientRow over every row of the image, into planes of width x height.
 template <bool ClearOthers, typename EightPixels, typename FourPixels>
 void computeGradientPlanes(int16_t* const* planes, const float* image, int width, int height,
                            EightPixels eightPixels, FourPixels fourPixels) {
   for (int y = 0; y < height; ++y) {
-    const GradientRow r(image, y, width, height);
-    const float* row = r.row;
-    const size_t base = static_cast<size_t>(y) * width;
-    if (ClearOthers) clearPlanePixels(planes, base, 1);
-    writePixelGradient(planes, base, row[1] - row[0], r.gy(0), false);
-    int x = 1;
-    for (; x + 7 <= width - 2; x += 8) eightPixels(planes, base + x, r, x);
-    if (ClearOthers && x < width) clearPlanePixels(planes, base + x, width - x);
-    for (; x + 3 <= width - 2; x += 4) fourPixels(planes, base + x, r, x);
-    for (; x <= width - 2; ++x) {
-      writePixelGradient(planes, base + x, (row[x + 1] - row[x - 1]) * 0.5f, r.gy(x), false);
-    }
-    writePixelGradient(planes, base + width - 1, row[width - 1] - row[width - 2],
-                       r.gy(width - 1), false);
+    computeGradientRow<ClearOthers>(planes, static_cast<size_t>(y) * width, image, width, height,
+                                    y, eightPixels, fourPixels);
   }
 }
 
@@ -161,6 +169,9 @@ struct DsiftGrid {
 // pixel two planes receive the shares of its magnitude and the other six 0.
 void _vl_dsift_compute_gradient_planes_portable(int16_t* const* planes, const float* image,
                                                 int width, int height);
+// The same for image row y alone, into eight rows of width values.
+void _vl_dsift_compute_gradient_row_portable(int16_t* const* rows, const float* image, int width,
+                                             int height, int y);
 // Writes value orientation + 8 bx + 32 by of every frame's descriptor: the bin weight times
 // the smoothed plane at the bin centre. (The vector form keeps its own order of the values
 // until its finishing step.)
@@ -174,9 +185,23 @@ void _vl_dsift_normalize_descriptors_portable(float* descriptors, VlDsiftFrame* 
 // normalised.
 void _vl_dsift_finish_descriptors_portable(const DsiftGrid& grid, float* descriptors,
                                            VlDsiftFrame* frames, float inverseFrameArea);
+// _vl_dsift_finish_descriptors_portable, then each descriptor to its ordered bytes as by
+// descriptorToOrderedBytes (bytes: 128 per frame, in frame order).
+void _vl_dsift_finish_to_bytes_portable(const DsiftGrid& grid, float* descriptors,
+                                        VlDsiftFrame* frames, float inverseFrameArea,
+                                        unsigned char* bytes);
 #if PELLUCOR_HAVE_VECTOR
+// The same from the order _vl_dsift_sample_orientation_vector writes; each full group of eight
+// frames goes to its bytes without its normalised values being stored.
+void _vl_dsift_finish_to_bytes_vector(const DsiftGrid& grid, float* descriptors,
+                                      VlDsiftFrame* frames, float inverseFrameArea,
+                                      unsigned char* bytes);
+void _vl_dsift_normalize_group_to_bytes_vector(const float* group, VlDsiftFrame* frames,
+                                               float inverseFrameArea, unsigned char* bytes);
 void _vl_dsift_compute_gradient_planes_vector(int16_t* const* planes, const float* image,
                                               int width, int height);
+void _vl_dsift_compute_gradient_row_vector(int16_t* const* rows, const float* image, int width,
+                                           int height, int y);
 void _vl_dsift_sample_orientation_vector(const DsiftGrid& grid, const int16_t* smoothed,
                                          const float* binWeights, int orientation,
                                          float* descriptors);
@@ -188,5 +213,12 @@ void _vl_dsift_finish_descriptors_vector(const DsiftGrid& grid, float* descripto
 
 // Mean of the Gaussian bin weighting over the 2 binSize - 1 pixels of bin binIndex.
 float _vl_dsift_bin_window_mean(int binSize, int numBins, int binIndex, double windowSize);
+
+// The frames of a filter's geometry; its 16 bin weights (bx + 4 by); the centres of frame row j
+// (the scale slot and the norm are left as they are); 1 / (frameSizeX frameSizeY).
+DsiftGrid _vl_dsift_grid(const VlDsiftFilter_& filter);
+void _vl_dsift_bin_weights(const VlDsiftFilter_& filter, float* weights);
+void _vl_dsift_place_frames(const VlDsiftFilter_& filter, int j, VlDsiftFrame* frames);
+float _vl_dsift_inverse_frame_area(const VlDsiftFilter_& filter);
 
 }  // namespace phow_detail

@@ -9,6 +9,15 @@ namespace phow_detail {
 // 256 / F^2 truncated, from the low 16 bits of F taken as signed: 256 for F = 1, 0 from F = 17.
 int16_t triangularScale(unsigned filterSize);
 
+// For a scale of 2^s, (2^s T) >> 8 and T >> (8 - s) agree in their low 16 bits, which are all
+// the output keeps: the shift replaces the product. -1 for other scales.
+inline int powerOfTwoShift(int16_t scale) {
+  if (scale <= 0 || (scale & (scale - 1)) != 0) return -1;
+  int s = 0;
+  while ((1 << s) < scale) ++s;
+  return 8 - s;
+}
+
 // Layout of one call of the 16-bit triangular filter.
 struct TriangularPass {
   int16_t* dst;
@@ -77,5 +86,11 @@ void filterTriangularColumns(const TriangularPass& p, unsigned x, uint32_t* buf)
     }
   }
 }
+
+#if PELLUCOR_HAVE_VECTOR
+// The vector form of filterTriangularColumns<4, true>: the group of four columns from x on,
+// over work of 2 (H + F) four-lane rows.
+void filterTriangularGroupVector(const TriangularPass& p, unsigned x, void* work);
+#endif
 
 }  // namespace phow_detail

@@ -9,6 +9,7 @@
 namespace {
 
 using phow_detail::TriangularPass;
+using phow_detail::powerOfTwoShift;
 
 // The group loops run once or twice: unrolled, the lanes stay in registers.
 #define PELLUCOR_EACH_GROUP _Pragma("GCC unroll 2")
@@ -30,15 +31,6 @@ inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
 #else
   return a >> n;  // SIMDe shifts by a register count lane by lane
 #endif
-}
-
-// For a scale of 2^s, (2^s T) >> 8 and T >> (8 - s) agree in their low 16 bits, which are all
-// the output keeps: the shift replaces the product. -1 for other scales.
-inline int powerOfTwoShift(int16_t scale) {
-  if (scale <= 0 || (scale & (scale - 1)) != 0) return -1;
-  int s = 0;
-  while ((1 << s) < scale) ++s;
-  return 8 - s;
 }
 
 // Writes four outputs (k .. k + 3) of four columns as four destination rows from out on,
@@ -202,6 +194,14 @@ void filterColumnGroups(const TriangularPass& p, unsigned x, uint32x4_t* buf) {
 }
 
 }  // namespace
+
+namespace phow_detail {
+
+void filterTriangularGroupVector(const TriangularPass& p, unsigned x, void* work) {
+  filterColumnGroups<1>(p, x, static_cast<uint32x4_t*>(work));
+}
+
+}  // namespace phow_detail
 
 int vl_imconvcoltri_short_vector(int16_t* dst, unsigned dstStride, const int16_t* src,
                                  unsigned srcWidth, unsigned srcHeight, unsigned srcStride,

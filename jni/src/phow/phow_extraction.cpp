@@ -11,6 +11,7 @@
 #include "kernels/gemm_float.h"
 #include "kernels/kernel_form.h"
 #include "phow/descriptor_bytes.h"
+#include "phow/dsift_stream.h"
 #include "phow/imconvcol.h"
 
 namespace {
@@ -54,6 +55,57 @@ bool canTakeRows(const cv::Mat& dst, int cols) {
 
 }  // namespace
 
+namespace {
+
+bool allZero(const unsigned char* row, int count) {
+  uint64_t any = 0;
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, sizeof word);
+    any |= word;
+  }
+  for (; i < count; ++i) any |= row[i];
+  return any == 0;
+}
+
+}  // namespace
+
+int projectSharingZeroRows(const PhowKernels& k, const cv::Mat& bytes, const cv::Mat& reducer,
+                           cv::Mat& projected) {
+  const int n = bytes.rows;
+  const int cols = bytes.cols;
+  std::vector<int> source(n);  // row of the product each descriptor takes
+  cv::Mat kept(n, cols, CV_8U);  // the rows multiplied, in order; the first rows of it used
+  int numKept = 0;
+  int zeroRow = -1;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* row = bytes.ptr(i);
+    if (allZero(row, cols)) {
+      if (zeroRow >= 0) {
+        source[i] = zeroRow;
+        continue;
+      }
+      zeroRow = numKept;
+    }
+    source[i] = numKept;
+    std::memcpy(kept.ptr(numKept++), row, cols);
+  }
+  cv::Mat values;
+  kept.rowRange(0, numKept).convertTo(values, CV_32F);
+  cv::Mat product;
+  if (k.product(values, reducer, 1.0, cv::Mat(), 0.0, product) != 0) return -1;
+  if (numKept == n) {
+    projected = product;
+    return 0;
+  }
+  cv::Mat all(n, product.cols, CV_32F);
+  const size_t rowBytes = static_cast<size_t>(product.cols) * sizeof(float);
+  for (int i = 0; i < n; ++i) std::memcpy(all.ptr(i), product.ptr(source[i]), rowBytes);
+  projected = all;
+  return 0;
+}
+
 int phowSmoothGrayImage(const PhowKernels& k, float* out, const float* in, int width, int height,
                         double sigma) {
   std::unique_ptr<float[]> temp(new float[static_cast<size_t>(width) * height]);
@@ -76,10 +128,10 @@ int phowSmoothGrayImage(const PhowKernels& k, float* out, const float* in, int w
   return 0;
 }
 
-int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width, int height,
-                            const DsiftFeatureParams& p, cv::Mat& frames, cv::Mat& descriptors) {
-  VlDsiftFilter_* f = vl_dsift_new_basic(width, height, p.step, p.size);
-  if (f == nullptr) return -1;
+namespace {
+
+// The filter's bounds clipped to the image, and its options, as computeDsiftFeature sets them.
+void applyFeatureParams(VlDsiftFilter_* f, const DsiftFeatureParams& p, int width, int height) {
   if (p.bounds != nullptr) {
     f->boundMinY = std::max(p.bounds[0], 0);
     f->boundMinX = std::max(p.bounds[1], 0);
@@ -89,6 +141,44 @@ int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width,
   }
   f->useFlatWindow = p.fast;
   if (p.windowSize >= 0) f->windowSize = p.windowSize;
+}
+
+void writeFrameRows(const VlDsiftFrame* filterFrames, int n, bool norm, cv::Mat& frames) {
+  for (int i = 0; i < n; ++i) {
+    const VlDsiftFrame& fr = filterFrames[i];
+    double* row = frames.ptr<double>(i);
+    row[0] = fr.y + 1;
+    row[1] = fr.x + 1;
+    if (norm) row[2] = fr.norm * kNormScale;
+  }
+}
+
+// Byte descriptors: the pass that keeps no plane of the whole image, straight to the bytes.
+int computeByteFeatures(const PhowKernels& k, const float* image, int width, int height,
+                        const DsiftFeatureParams& p, cv::Mat& frames, cv::Mat& descriptors) {
+  if (width < 1 || height < 1) return -1;
+  VlDsiftFilter_ geometry = _vl_dsift_geometry(width, height);
+  _vl_dsift_set_basic(&geometry, p.step, p.size);
+  applyFeatureParams(&geometry, p, width, height);
+  const int n = geometry.numFrames;
+  frames.create(n, p.norm ? 3 : 2, CV_64F);
+  descriptors.create(n, geometry.descriptorSize, CV_8U);
+  std::vector<VlDsiftFrame> filterFrames(n);
+  if (k.dsiftProcessToBytes(&geometry, image, filterFrames.data(), descriptors.data) == -1) {
+    return -1;
+  }
+  writeFrameRows(filterFrames.data(), n, p.norm, frames);
+  return 0;
+}
+
+}  // namespace
+
+int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width, int height,
+                            const DsiftFeatureParams& p, cv::Mat& frames, cv::Mat& descriptors) {
+  if (!p.floatDescriptors) return computeByteFeatures(k, image, width, height, p, frames, descriptors);
+  VlDsiftFilter_* f = vl_dsift_new_basic(width, height, p.step, p.size);
+  if (f == nullptr) return -1;
+  applyFeatureParams(f, p, width, height);
   const int n = f->numFrames;
   const int size = f->descriptorSize;
   if (k.dsiftProcess(f, image) == -1) {
@@ -96,7 +186,7 @@ int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width,
     return -1;
   }
   frames.create(n, p.norm ? 3 : 2, CV_64F);
-  descriptors.create(n, size, p.floatDescriptors ? CV_32F : CV_8U);
+  descriptors.create(n, size, CV_32F);
 
   const int T = f->numOrientations, X = f->numBinsX, Y = f->numBinsY;
   std::vector<int> column(size);
@@ -107,23 +197,13 @@ int phowComputeDsiftFeature(const PhowKernels& k, const float* image, int width,
       }
     }
   }
-
+  writeFrameRows(f->frames, n, p.norm, frames);
   std::vector<float> scratch(size);
   for (int i = 0; i < n; ++i) {
-    const VlDsiftFrame& fr = f->frames[i];
-    double* row = frames.ptr<double>(i);
-    row[0] = fr.y + 1;
-    row[1] = fr.x + 1;
-    if (p.norm) row[2] = fr.norm * kNormScale;
     const float* d = f->descriptors + static_cast<size_t>(i) * size;
-    if (p.floatDescriptors) {
-      for (int j = 0; j < size; ++j) scratch[column[j]] = d[j];
-      float* out = descriptors.ptr<float>(i);
-      for (int j = 0; j < size; ++j) out[j] = descriptorToFloat(scratch[j]);
-    } else {
-      // The filter's geometry is fixed at 8 orientations and 4 x 4 bins.
-      k.descriptorToOrderedBytes(d, descriptors.ptr<unsigned char>(i));
-    }
+    for (int j = 0; j < size; ++j) scratch[column[j]] = d[j];
+    float* out = descriptors.ptr<float>(i);
+    for (int j = 0; j < size; ++j) out[j] = descriptorToFloat(scratch[j]);
   }
   vl_dsift_delete(f);
   return 0;
@@ -172,10 +252,13 @@ int phowCompute(const PhowExtractor& e, const PhowKernels& k, const float* image
     }
     if (!appendRows(frames, F) || !appendRows(descriptors, D)) return -1;
   }
-  descriptors.convertTo(descriptors, CV_32F);
   const cv::Mat& reducer = e.m_mReducer;
-  if (reducer.empty()) return 0;
-  if (descriptors.rows == 0) return 0;
+  const bool project = !reducer.empty() && descriptors.rows > 0;
+  if (project && descriptors.type() == CV_8UC1 && descriptors.cols == reducer.rows) {
+    return projectSharingZeroRows(k, descriptors, reducer, descriptors);
+  }
+  descriptors.convertTo(descriptors, CV_32F);
+  if (!project) return 0;
   if (descriptors.cols != reducer.rows) {
     reportFailedCheck("mDescriptors.cols == m_mReducer.rows", "compute", __FILE__, __LINE__);
     return -1;
@@ -189,10 +272,10 @@ int phowCompute(const PhowExtractor& e, const PhowKernels& k, const float* image
 namespace {
 
 const PhowKernels kPortable{vl_imconvcol_vf_portable, vl_dsift_process_portable,
-                            descriptorToOrderedBytes_portable, gemmFloat_portable};
+                            vl_dsift_process_to_bytes_portable, gemmFloat_portable};
 #if PELLUCOR_HAVE_VECTOR
 const PhowKernels kVector{vl_imconvcol_vf_vector, vl_dsift_process_vector,
-                          descriptorToOrderedBytes_vector, gemmFloat_vector};
+                          vl_dsift_process_to_bytes_vector, gemmFloat_vector};
 #endif
 
 }  // namespace

@@ -12,7 +12,7 @@ struct PhowKernels {
   int (*convolveColumns)(float*, unsigned, const float*, unsigned, unsigned, unsigned,
                          const float*, int, int, int, unsigned);
   int (*dsiftProcess)(VlDsiftFilter_*, const float*);
-  void (*descriptorToOrderedBytes)(const float*, unsigned char*);
+  int (*dsiftProcessToBytes)(const VlDsiftFilter_*, const float*, VlDsiftFrame*, unsigned char*);
   int (*product)(const cv::Mat&, const cv::Mat&, double, const cv::Mat&, double, cv::Mat&);
 };
 
@@ -33,5 +33,12 @@ int phowExtractBinSize(const PhowExtractor& extractor, const PhowKernels& kernel
 int phowComputeDsiftFeature(const PhowKernels& kernels, const float* image, int width,
                             int height, const DsiftFeatureParams& params, cv::Mat& frames,
                             cv::Mat& descriptors);
+// projected = bytes (N x 128 of CV_8U, N > 0) as floats times reducer (128 x D), the product of
+// kernels.product. Rows of zero bytes (the frames under the contrast threshold, flat regions)
+// are multiplied once: every element of the product is the sequential sum of its own row's
+// products wherever the row lies, so all of them get that one row's result. 0, or -1 when the
+// product fails.
+int projectSharingZeroRows(const PhowKernels& kernels, const cv::Mat& bytes, const cv::Mat& reducer,
+                           cv::Mat& projected);
 int phowSmoothGrayImage(const PhowKernels& kernels, float* out, const float* in, int width,
                         int height, double sigma);
