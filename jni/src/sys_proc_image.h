@@ -11,9 +11,9 @@
 constexpr int kSysProcMaxRows = 1024;     // larger images are first brought to this height
 constexpr int kSysProcWorkingRows = 320;  // every image is brought to this height
 
-// What one request may take. Memory and time grow with the working image's width (about 16.5 KB
+// What one request may take. Memory and time grow with the working image's width (about 13 KB
 // of peak heap per column at 320 rows): 2560 columns, 8 times the 320 rows, keep the peak heap
-// growth near 43 MB and the time near 6 times a 640 x 480 photo's (427 columns), and let
+// growth near 33 MB and the time near 6 times a 640 x 480 photo's (427 columns), and let
 // panoramas up to 8 : 1 through. The source bound keeps a full-size grey copy (3 channels, or an
 // extended copy of a grey input) within the same 64 MB.
 constexpr int kSysProcMaxWorkingCols = 2560;

@@ -4,6 +4,7 @@
 #include "kernels/pellucor_neon.h"
 #include "phow/descriptor_bytes.h"
 #include "phow/dsift_neon.h"
+#include "phow/dsift_stream.h"
 
 namespace phow_detail {
 
@@ -216,38 +217,12 @@ namespace {
 void _vl_dsift_sample_orientation_vector(const DsiftGrid& g, const int16_t* smoothed,
                                          const float* binWeights, int orientation,
                                          float* descriptors) {
-  const int grouped = g.numFramesX & ~7;
-  const size_t step = static_cast<size_t>(g.stepX);
   for (int by = 0; by < 4; ++by) {
-    for (int bx = 0; bx < 4; ++bx) {
-      const float w = binWeights[4 * by + bx];
-      const int bin = bx + 4 * by;
-      for (int j = 0; j < g.numFramesY; ++j) {
-        const int16_t* row = smoothed +
-                             static_cast<size_t>(g.minY + j * g.stepY + by * g.binSizeY) * g.width +
-                             g.minX + bx * g.binSizeX;
-        float* frameRow = descriptors + static_cast<size_t>(j) * g.numFramesX * 128;
-        int i = 0;
-        for (; i < grouped; i += 8) {
-          const int16_t* p = row + i * step;
-          int16x8_t c = vdupq_n_s16(0);
-          c = vld1q_lane_s16(p, c, 0);
-          c = vld1q_lane_s16(p + step, c, 1);
-          c = vld1q_lane_s16(p + 2 * step, c, 2);
-          c = vld1q_lane_s16(p + 3 * step, c, 3);
-          c = vld1q_lane_s16(p + 4 * step, c, 4);
-          c = vld1q_lane_s16(p + 5 * step, c, 5);
-          c = vld1q_lane_s16(p + 6 * step, c, 6);
-          c = vld1q_lane_s16(p + 7 * step, c, 7);
-          float* out = frameRow + static_cast<size_t>(i) * 128 + (16 * orientation + bin) * 8;
-          vst1q_f32(out, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_low_s16(c))), w));
-          vst1q_f32(out + 4, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_high_s16(c))), w));
-        }
-        for (; i < g.numFramesX; ++i) {
-          frameRow[static_cast<size_t>(i) * 128 + orientation + 8 * bin] =
-              w * static_cast<float>(row[i * step]);
-        }
-      }
+    for (int j = 0; j < g.numFramesY; ++j) {
+      const int16_t* row =
+          smoothed + static_cast<size_t>(g.minY + j * g.stepY + by * g.binSizeY) * g.width;
+      _vl_dsift_sample_row_vector(g, row, binWeights, orientation, by,
+                                  descriptors + static_cast<size_t>(j) * g.numFramesX * 128);
     }
   }
 }

@@ -5,33 +5,17 @@
 
 #include "kernels/pellucor_neon.h"
 #include "phow/imconvcoltri_columns.h"
+#include "phow/imconvcoltri_lanes.h"
 
 namespace {
 
 using phow_detail::TriangularPass;
+using phow_detail::multiplyLanes;
 using phow_detail::powerOfTwoShift;
+using phow_detail::shiftRightLanes;
 
 // The group loops run once or twice: unrolled, the lanes stay in registers.
 #define PELLUCOR_EACH_GROUP _Pragma("GCC unroll 2")
-
-// Wrapping lane products. SIMDe multiplies unsigned lanes as signed ones, whose overflow the
-// sanitizers report; the vector extension's unsigned product wraps by definition.
-inline uint32x4_t multiplyLanes(uint32x4_t a, uint32_t b) {
-#if defined(__ARM_NEON) || defined(__ARM_NEON__)
-  return vmulq_n_u32(a, b);
-#else
-  return a * vdupq_n_u32(b);
-#endif
-}
-
-// Arithmetic shift of every lane right by n (0 <= n <= 8).
-inline int32x4_t shiftRightLanes(int32x4_t a, int n) {
-#if defined(__ARM_NEON) || defined(__ARM_NEON__)
-  return vshlq_s32(a, vdupq_n_s32(-n));
-#else
-  return a >> n;  // SIMDe shifts by a register count lane by lane
-#endif
-}
 
 // Writes four outputs (k .. k + 3) of four columns as four destination rows from out on,
 // leaving out at the row after them: two rounds of zips transpose the 4 x 4 block.
